@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "db/sql.h"
+#include "sendbuf/ip.h"
 #include "sendbuf/snddnl.h"
 #include "support/msg.h"
 #include "support/text.h"
@@ -83,6 +84,10 @@ const char* Dnl_Kind(const char* marker);
 int32_t Dnl_GroupRows();
 int32_t Dnl_GroupMs();
 void Dnl_SetGroup(int32_t rows, int32_t ms);  // tests and the benchmark
+// The clock a group's age is read from (milliseconds, monotonic); tests set
+// their own (nullptr: the system's).
+int64_t Dnl_NowMs();
+void Dnl_SetClock(int64_t (*now)());
 
 // The run summary: one line per table download to this stream (none when
 // nullptr, the default; the program sets stdout).
@@ -93,13 +98,14 @@ struct DnlRun {
   const char* name;
   const char* table;
   bool releases;
+  const char *date = "", *time = "", *marker = "";  // the run's, for the messages
   int32_t fetched = 0, released = 0, left = 0;
   int32_t reported_before = 0;  // log entries asked for before the download
   // The open group.
   bool open = false;
   int64_t started_ms = 0;
-  int32_t rows = 0;     // rows in the group
-  int32_t pending = 0;  // of those, releases waiting for the group's commit
+  int32_t rows = 0;                      // rows in the group
+  int32_t pending = 0;                   // of those, releases waiting for the group's commit
   char (*keys)[DNL_KEY_SIZE] = nullptr;  // their keys, for log entries
 };
 
@@ -114,37 +120,214 @@ void Dnl_GroupCheck(DnlRun* run);
 void Dnl_GroupEnd(DnlRun* run);
 void Dnl_Finish(DnlRun* run);  // the summary line
 
+// A row on its way: its records formatted, and once written their results.
+template <class Row>
+struct DnlHeld {
+  Row row;
+  DownloadMessage msg;
+  DownloadMessage second;  // the second record, where the table has one
+  char key[DNL_KEY_SIZE];
+  int16_t seq;     // its row sequence number
+  bool formatted;  // msg and second are filled; format is the formatter's result
+  int32_t format;
+  bool written;  // its records were written: sent and sent2 say how
+  int32_t sent, sent2;
+};
+
+// Fills the row's records (once).
+template <class Row>
+void Dnl_Format(const TableDownload<Row>& t, const DnlRun* run, DnlHeld<Row>* h) {
+  if (h->formatted) return;
+  h->formatted = true;
+  Dnl_Begin(&h->msg, run->date, run->time, run->marker, h->seq);
+  h->format = t.format(&h->msg, h->row);
+  if (t.second) {
+    h->second = h->msg;
+    t.second(&h->second, h->row);
+  }
+}
+
+// One row's records, then its release, then what a failure asks for. False:
+// the download ends here, *result says why (or stays as it was).
+template <class Row>
+bool Dnl_Step(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* h, int32_t* result) {
+  const bool releases = run->releases;
+  // The embedded database's write lock is taken before the record is
+  // written: a held database gets no record for a row it keeps marked.
+  int32_t rc = Dnl_GroupOpen(run);
+  if (rc != 0) {
+    *result = rc;
+    return false;
+  }
+  Dnl_Format(t, run, h);
+  int32_t step = h->format;
+  if (step == 0 || !releases) step = h->written ? h->sent : SndDnl_Write(h->msg, t.route(h->row));
+  if (!releases) {
+    Dnl_GroupRow(run, h->key, false);
+    Dnl_GroupCheck(run);
+    return true;
+  }
+  if (step != 0) {
+    Dnl_GroupEnd(run);
+    Msg_Report(t.name, t.send_failure, step);
+  }
+  if (t.second) {
+    // The second record goes whatever became of the first; the row is
+    // released only when both were written.
+    int32_t second = h->written ? h->sent2 : SndDnl_Write(h->second, t.route(h->row));
+    if (step == 0 && second != 0) {
+      Dnl_GroupEnd(run);
+      Msg_Report(t.name, t.send_failure, second);
+      step = second;
+    }
+  }
+  bool released = false;
+  if (step == 0) {
+    int32_t rel = t.release(h->row);
+    released = rel == 0;
+    if (rel == SQL_RESOURCE_BUSY) {
+      // A row another session holds: the rest of the table stays marked.
+      Dnl_GroupEnd(run);
+      Msg_Report(t.name, "Datenbank gesperrt", rel);
+      *result = rel;
+      return false;
+    }
+    if (rel != 0 && rel != DNL_LEFT_MARKED && !t.release_ignored) step = rel;
+  }
+  Dnl_GroupRow(run, h->key, released);
+  if (t.stop_at_failure && step != 0) return false;
+  Dnl_GroupCheck(run);
+  return true;
+}
+
+// A deferred group (a server): its rows' releases were kept in the
+// statement layer and go to the server in one round trip, before any of
+// their records is written. When every one of them stands, the records are
+// written and the group ends as any other (one data sync, one commit).
+// Otherwise nothing of them stands, and the group is done again row by row
+// as Dnl_Step does it: a row whose release fails is then logged, stops the
+// download or is left marked exactly as without deferral, and no record of
+// a row after a stop is written. A record that cannot be written undoes
+// the releases as well; the rows before it are done again, its own failure
+// is handled as Dnl_Step handles it. False: the download ends here.
+template <class Row>
+bool Dnl_Flush(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* held, int32_t* n,
+               int32_t* result) {
+  const int32_t rows = *n;
+  *n = 0;
+  if (rows == 0) {
+    if (Sql_Deferring()) Sql_DeferRun();  // nothing kept: deferral just ends
+    return true;
+  }
+  int32_t first = rows;  // the first row done row by row
+  if (Sql_DeferRun() == 0) {
+    for (int32_t i = 0; i < rows && first == rows; ++i) {
+      DnlHeld<Row>& h = held[i];
+      h.written = true;
+      h.sent = SndDnl_Write(h.msg, t.route(h.row));
+      h.sent2 = t.second ? SndDnl_Write(h.second, t.route(h.row)) : 0;
+      if (h.sent != 0 || h.sent2 != 0) first = i;
+    }
+    if (first == rows) {  // every record written: the group ends with its releases
+      for (int32_t i = 0; i < rows; ++i) {
+        ++run->fetched;
+        Dnl_GroupRow(run, held[i].key, true);
+      }
+      Dnl_GroupEnd(run);
+      return true;
+    }
+    Sql_End(false);  // the releases of the rows from the failed record on go too
+  }
+  run->open = false;  // the unit was rolled back: a new one for the rows again
+  run->rows = 0;
+  run->pending = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    ++run->fetched;
+    if (!Dnl_Step(t, run, &held[i], result)) return false;
+  }
+  return true;
+}
+
+// The held rows of one download (room for a group, kept for the process).
+template <class Row>
+DnlHeld<Row>* Dnl_HeldRows(int32_t rows) {
+  static DnlHeld<Row>* held = nullptr;
+  static int32_t size = 0;
+  if (size < rows) {
+    delete[] held;
+    held = new DnlHeld<Row>[static_cast<size_t>(rows)]();
+    size = rows;
+  }
+  return held;
+}
+
 template <class Row>
 int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
                 const char* marker) {
   const bool releases = t.policy == DnlPolicy::kRelease;
+  // On a server the releases of a group go together (see Dnl_Flush).
+  const bool defer = releases && Sql_CanDefer();
   DnlRun run;
   Dnl_Start(&run, t.name, t.table, releases);
+  run.date = date;
+  run.time = time;
+  run.marker = marker;
   int32_t rc = t.open(marker);
   if (rc != 0) {
     Msg_Report(t.name, t.open_failure, rc);
     Dnl_Finish(&run);
     return rc;
   }
-  Row row;  // the fetch's record; copies go to the formatter and release
-  DownloadMessage msg;
-  char key[DNL_KEY_SIZE];
+  DnlHeld<Row>* held = defer ? Dnl_HeldRows<Row>(Dnl_GroupRows()) : nullptr;
+  int32_t nheld = 0;
+  DnlHeld<Row> one;  // the row done at once
   char text[96];
-  memset(&row, 0, sizeof row);
+  memset(&one, 0, sizeof one);
   int32_t result = 0;
   int16_t seq = 0;
   for (;;) {
-    int32_t got = t.fetch(&row);
+    DnlHeld<Row>& h = defer ? held[nheld] : one;
+    int32_t got = t.fetch(&h.row);
     if (got == SQL_NOTFOUND) break;
-    if (got != 0 && !Sql_RowFailed()) {  // the cursor cannot go on
+    const bool row_failed = got != 0 && Sql_RowFailed();
+    seq = static_cast<int16_t>(seq + 1);
+    h.seq = seq;
+    t.key(h.row, h.key);
+    h.formatted = false;
+    h.written = false;
+    if (got == 0 && defer) {
+      // Held with its release kept, when its records can be written: a
+      // group is only started where no other row's work waits in it.
+      if (nheld == 0 && run.open) Dnl_GroupEnd(&run);
+      rc = Dnl_GroupOpen(&run);
+      if (rc != 0) {
+        ++run.fetched;
+        result = rc;
+        break;
+      }
+      Dnl_Format(t, &run, &h);
+      if (!Sql_Deferring()) Sql_DeferBegin();
+      const int kept = Sql_DeferCount();
+      if (h.format == 0 && IP_Covers(t.route(h.row)) && t.release(h.row) == 0) {
+        ++nheld;
+        if (nheld < Dnl_GroupRows() && Dnl_NowMs() - run.started_ms < Dnl_GroupMs()) continue;
+        if (!Dnl_Flush(t, &run, held, &nheld, &result)) break;
+        continue;
+      }
+      // Not one to hold: the held rows first, then this one at once.
+      Sql_DeferCut(kept);
+      one = h;
+    } else if (defer) {
+      one = h;
+    }
+    if (defer && !Dnl_Flush(t, &run, held, &nheld, &result)) break;
+    if (got != 0 && !row_failed) {  // the cursor cannot go on
       Dnl_GroupEnd(&run);
       Msg_Report(t.name, t.fetch_failure, got);
       result = got;
       break;
     }
     ++run.fetched;
-    seq = static_cast<int16_t>(seq + 1);
-    t.key(row, key);
     if (got != 0) {
       // A row whose values cannot be read is neither sent nor released. A
       // key without a Windows-1252 form would address another row: that row
@@ -154,58 +337,14 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
         Msg_Report(t.name, t.send_failure, got);
         if (t.stop_at_failure) break;
       } else {
-        snprintf(text, sizeof text, "%s %s", t.read_failure, key);
+        snprintf(text, sizeof text, "%s %s", t.read_failure, one.key);
         Msg_Report(t.name, text, got);
       }
       continue;
     }
-    // The embedded database's write lock is taken before the record is
-    // written: a held database gets no record for a row it keeps marked.
-    rc = Dnl_GroupOpen(&run);
-    if (rc != 0) {
-      result = rc;
-      break;
-    }
-    Dnl_Begin(&msg, date, time, marker, seq);
-    int32_t step = t.format(&msg, row);
-    if (step == 0 || !releases) step = SndDnl_Write(msg, t.route(row));
-    if (!releases) {
-      Dnl_GroupRow(&run, key, false);
-      Dnl_GroupCheck(&run);
-      continue;
-    }
-    if (step != 0) {
-      Dnl_GroupEnd(&run);
-      Msg_Report(t.name, t.send_failure, step);
-    }
-    if (t.second) {
-      // The second record goes whatever became of the first; the row is
-      // released only when both were written.
-      t.second(&msg, row);
-      int32_t second = SndDnl_Write(msg, t.route(row));
-      if (step == 0 && second != 0) {
-        Dnl_GroupEnd(&run);
-        Msg_Report(t.name, t.send_failure, second);
-        step = second;
-      }
-    }
-    bool released = false;
-    if (step == 0) {
-      int32_t rel = t.release(row);
-      released = rel == 0;
-      if (rel == SQL_RESOURCE_BUSY) {
-        // A row another session holds: the rest of the table stays marked.
-        Dnl_GroupEnd(&run);
-        Msg_Report(t.name, "Datenbank gesperrt", rel);
-        result = rel;
-        break;
-      }
-      if (rel != 0 && rel != DNL_LEFT_MARKED && !t.release_ignored) step = rel;
-    }
-    Dnl_GroupRow(&run, key, released);
-    if (t.stop_at_failure && step != 0) break;
-    Dnl_GroupCheck(&run);
+    if (!Dnl_Step(t, &run, &one, &result)) break;
   }
+  if (defer) Dnl_Flush(t, &run, held, &nheld, &result);  // the rows held, if not ended
   Dnl_GroupEnd(&run);
   rc = t.close();
   Dnl_Finish(&run);
