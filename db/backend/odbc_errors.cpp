@@ -40,7 +40,7 @@ const StateCode kStatementStates[] = {
     {"42601", -900},                // invalid SQL statement
     {"42000", -900},
     {"42804", -932},   // inconsistent data types
-    {"42501", -1031},  // insufficient privileges
+    {"42501", SQL_NO_PRIVILEGE},
     {"40001", -8177},  // cannot serialise access
     {"40P01", -60},    // deadlock
     {"55P03", SQL_RESOURCE_BUSY},
