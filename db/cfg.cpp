@@ -1,49 +1,47 @@
-// Terminal configuration: the whole table, read once per table download by
-// the terminal address lookup.
+// Terminal configuration: the columns of every group that the terminal
+// address lookup uses, read once per table download.
+#include "db/cfg.h"
+
 #include <cstring>
 
-#include "db/cfg.h"
 #include "db/sql.h"
 #include "support/text.h"
 
 namespace {
 
+// The address and the ranges are taken only as they stand: a text that
+// would arrive changed (a character without a Windows-1252 form, a value too
+// long for its field) fails its row rather than route or address wrongly.
 SqlStmt s_all(
-    "select CfgDta ,CfgIP ,CfgPrt ,CfgBez ,CfgTxt ,CfgKr1 ,CfgVn1 ,CfgBi1 ,CfgBz1 ,CfgVn2 ,CfgBi2 "
-    ",CfgBz2 ,CfgVn3 ,CfgBi3 ,CfgBz3 ,CfgVn4 ,CfgBi4 ,CfgBz4 ,CfgVn5 ,CfgBi5 ,CfgBz5 ,CfgSta ,"
-    "CfgDat ,CfgErf ,(case when CfgVn1 is null or CfgBi1 is null then 0 else 1 end) ,"
-    "(case when CfgVn2 is null or CfgBi2 is null then 0 else 1 end)  from Kvs557Cfg order by "
-    "CfgDta");
+    "select CfgDta ,CfgVn1 ,CfgBi1 ,CfgVn2 ,CfgBi2 ,(case when CfgVn1 is null or CfgBi1 is null "
+    "then 0 else 1 end) ,(case when CfgVn2 is null or CfgBi2 is null then 0 else 1 end) ,CfgIP ,"
+    "CfgPrt  from Kvs557Cfg order by CfgDta");
 
-// Host variables of the module: a record of the row type (h) and what the
-// select list has beyond it (out).
+// Host variables of the module: a record of the row type (h) and the range
+// flags the select list has beyond it.
 CfgRow h;
-struct {
-  char dat[30];  // the change date arrives in the database's own form
-  int32_t range1, range2;
-} out;
+int32_t range1, range2;
 
-const HostVar kOut[] = {
-    HvI32(&h.CfgDta), HvStr(h.CfgIP),   HvStr(h.CfgPrt), HvStr(h.CfgBez), HvStr(h.CfgTxt),
-    HvI32(&h.CfgKr1), HvStr(h.CfgVn1),  HvStr(h.CfgBi1), HvStr(h.CfgBz1), HvStr(h.CfgVn2),
-    HvStr(h.CfgBi2),  HvStr(h.CfgBz2),  HvStr(h.CfgVn3), HvStr(h.CfgBi3), HvStr(h.CfgBz3),
-    HvStr(h.CfgVn4),  HvStr(h.CfgBi4),  HvStr(h.CfgBz4), HvStr(h.CfgVn5), HvStr(h.CfgBi5),
-    HvStr(h.CfgBz5),  HvI32(&h.CfgSta), HvStr(out.dat),  HvStr(h.CfgErf), HvI32(&out.range1),
-    HvI32(&out.range2)};
+const HostVar kOut[] = {HvI32(&h.CfgDta), HvKey(h.CfgVn1), HvKey(h.CfgBi1),
+                        HvKey(h.CfgVn2),  HvKey(h.CfgBi2), HvI32(&range1),
+                        HvI32(&range2),   HvKey(h.CfgIP),  HvKey(h.CfgPrt)};
+// The columns that decide which keys a group covers.
+constexpr uint64_t kRangeColumns = 0x7eu;  // CfgVn1 .. the second flag
 
 }  // namespace
 
 int32_t Cfg_OpenAll() { return Sql_Open(&s_all, nullptr, 0); }
 
-int32_t Cfg_FetchAll(CfgRow* row, bool* range1, bool* range2) {
+int32_t Cfg_FetchAll(CfgGroup* group) {
   int32_t rc = Sql_Fetch(&s_all, kOut);
-  if (rc == 0) {
-    Sql_Deliver(kOut, h, row);
-    CopyText(row->CfgDat, out.dat);  // a longer date text is cut to the field
-    *range1 = out.range1 != 0;
-    *range2 = out.range2 != 0;
-  }
-  return rc;
+  if (rc != 0 && !Sql_RowFailed()) return rc;
+  memset(&group->row, 0, sizeof group->row);
+  Sql_Deliver(kOut, h, &group->row);
+  group->range1 = range1 != 0;
+  group->range2 = range2 != 0;
+  group->failed = rc;
+  group->ranges_known = (s_all.failed_columns & kRangeColumns) == 0;
+  return 0;
 }
 
 int32_t Cfg_CloseAll() { return Sql_Close(&s_all); }

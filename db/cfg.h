@@ -21,9 +21,18 @@ struct CfgRow {
   char CfgErf[9];
 };
 
-// Every terminal group, lowest file number first. The fetch fills row only
-// on 0; range1 and range2 tell whether the row's range 1 and range 2 have
-// both their bounds (a range with a NULL bound covers nothing).
+// What the lookup knows of one terminal group row.
+struct CfgGroup {
+  CfgRow row;           // CfgDta, CfgIP, CfgPrt and ranges 1 and 2; the rest empty
+  bool range1, range2;  // the range has both its bounds (a NULL bound covers nothing)
+  int32_t failed;       // 0, or the code of a value of the row that could not be read
+  bool ranges_known;    // the range columns were read exactly (also when failed)
+};
+
+// Every terminal group, lowest file number first, with only the columns the
+// lookup uses (a value in another column cannot fail a group). The fetch
+// returns 0 with the group filled, also for a row one of whose values
+// failed (group->failed says why); another code ends the walk.
 int32_t Cfg_OpenAll();
-int32_t Cfg_FetchAll(CfgRow* row, bool* range1, bool* range2);
+int32_t Cfg_FetchAll(CfgGroup* group);
 int32_t Cfg_CloseAll();

@@ -153,6 +153,7 @@ int32_t Sql_SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* o
   DbBackend* be = Ready(st, &rc);
   if (!be) return rc;
   st->row_failed = false;
+  st->failed_columns = 0;
   rc = be->SelectInto(st, in, nin, out, nout);
   g_row_failed = st->row_failed;
   NoteBusy(be, rc);
@@ -169,6 +170,7 @@ int32_t Sql_Fetch(SqlStmt* st, const HostVar* out, int nout) {
   if (!be) return SQL_NOT_CONNECTED;
   if (!st->handle) return SQL_CURSOR_INVALID;
   st->row_failed = false;
+  st->failed_columns = 0;
   int32_t rc = be->Fetch(st, out, nout);
   g_row_failed = st->row_failed;
   return rc;

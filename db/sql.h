@@ -107,6 +107,8 @@ struct SqlStmt {
   SqlKind kind;
   void* handle = nullptr;   // the back end's prepared form
   bool row_failed = false;  // the last fetch delivered a row that failed
+  // Of that row, the output columns (bit i: the i-th) whose values failed.
+  uint64_t failed_columns = 0;
   SqlStmt* next = nullptr;
 };
 

@@ -10,25 +10,23 @@
 
 namespace {
 
-struct Group {
-  CfgRow row;
-  bool range1, range2;  // both bounds present
-};
-
-std::vector<Group> g_groups;
+std::vector<CfgGroup> g_groups;
 bool g_loaded = false;
+int32_t g_load_rc = 0;  // why the copy could not be read; kept for the download
 
 // Reads the whole table; 0 or the failing statement's code.
 int32_t Load() {
   g_groups.clear();
   int32_t rc = Cfg_OpenAll();
-  if (rc != 0) return rc;
-  Group g;
-  while ((rc = Cfg_FetchAll(&g.row, &g.range1, &g.range2)) == 0) g_groups.push_back(g);
-  int32_t close_rc = Cfg_CloseAll();
-  if (rc == SQL_NOTFOUND) rc = close_rc;
+  if (rc == 0) {
+    CfgGroup g;
+    while ((rc = Cfg_FetchAll(&g)) == 0) g_groups.push_back(g);
+    int32_t close_rc = Cfg_CloseAll();
+    if (rc == SQL_NOTFOUND) rc = close_rc;
+  }
   if (rc != 0) g_groups.clear();
-  g_loaded = rc == 0;
+  g_loaded = true;
+  g_load_rc = rc;
   return rc;
 }
 
@@ -49,46 +47,52 @@ bool Covers(const char* key, const char (&from)[N], const char (&to)[N]) {
   return Compare(key, from, N) >= 0 && Compare(key, to, N) <= 0;
 }
 
+// What a lookup found: the group, or why there is none.
+struct Found {
+  const CfgGroup* group;
+  int32_t rc;
+  const char* message;  // the log entry's message
+  int32_t code;         // and its code: rc, or an unfit group's file number
+};
+
+Found Find(const char* routing_key) {
+  int32_t rc = g_loaded ? g_load_rc : Load();
+  if (rc != 0) return {nullptr, rc, "IP-Ermitteln", rc};
+  char key[11] = {0};  // the key as the statement's host variable holds it
+  strncpy(key, routing_key, sizeof key - 1);
+  for (const CfgGroup& g : g_groups) {
+    if (key[0] == '\0') break;  // an empty key is NULL: no range covers it
+    if (!g.ranges_known) return {nullptr, g.failed, "IP-Ermitteln", g.failed};  // it might cover it
+    // Only the first group found, the lowest file number, counts.
+    if (!(g.range1 && Covers(key, g.row.CfgVn1, g.row.CfgBi1)) &&
+        !(g.range2 && Covers(key, g.row.CfgVn2, g.row.CfgBi2)))
+      continue;
+    if (g.failed != 0) return {nullptr, g.failed, "IP-Ermitteln", g.failed};
+    if (g.row.CfgDta < 1)
+      return {nullptr, IP_GROUP_UNFIT, "Terminalgruppe ohne Dateinummer", g.row.CfgDta};
+    if (g.row.CfgIP[0] == '\0')
+      return {nullptr, IP_GROUP_UNFIT, "Terminalgruppe ohne Adresse", g.row.CfgDta};
+    return {&g, 0, nullptr, 0};
+  }
+  return {nullptr, SQL_NOTFOUND, "IP-Ermitteln", SQL_NOTFOUND};
+}
+
 }  // namespace
 
 void IP_Forget() {
   g_loaded = false;
+  g_load_rc = 0;
   g_groups.clear();
 }
 
-namespace {
-
-// The group that serves routing_key, or nullptr; *rc: 0, or why not.
-const Group* Find(const char* routing_key, int32_t* rc) {
-  *rc = g_loaded ? 0 : Load();
-  if (*rc != 0) return nullptr;
-  char key[11] = {0};  // the key as the statement's host variable holds it
-  strncpy(key, routing_key, sizeof key - 1);
-  for (const Group& g : g_groups) {
-    if (key[0] == '\0') break;  // an empty key is NULL: no range covers it
-    // Only the first group found, the lowest file number, counts.
-    if ((g.range1 && Covers(key, g.row.CfgVn1, g.row.CfgBi1)) ||
-        (g.range2 && Covers(key, g.row.CfgVn2, g.row.CfgBi2)))
-      return &g;
-  }
-  *rc = SQL_NOTFOUND;
-  return nullptr;
-}
-
-}  // namespace
-
 int32_t IP_Ermitteln(CfgRow* row, const char* routing_key) {
-  int32_t rc;
-  const Group* g = Find(routing_key, &rc);
-  if (!g) {
-    Msg_Report("ReadFile", "IP-Ermitteln", rc);
-    return rc;
+  Found f = Find(routing_key);
+  if (!f.group) {
+    Msg_Report("ReadFile", f.message, f.code);
+    return f.rc;
   }
-  *row = g->row;
+  *row = f.group->row;
   return 0;
 }
 
-bool IP_Covers(const char* routing_key) {
-  int32_t rc;
-  return Find(routing_key, &rc) != nullptr;
-}
+bool IP_Covers(const char* routing_key) { return Find(routing_key).group != nullptr; }

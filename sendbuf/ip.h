@@ -4,19 +4,34 @@
 // the process's own (IP_Forget starts a new one); every record's lookup is
 // served from it. Ranges compare as text, character by character in the
 // order of their Unicode code points, as the databases sort their text.
+//
+// Groups are tried in the order of their file numbers and the first that
+// covers the key wins. A group row with a value that cannot be read, a file
+// number below 1 or no address fails only the keys whose lookup reaches it:
+// the keys it covers, or, when its ranges themselves cannot be read, every
+// key that no group before it covers. A copy that cannot be read at all
+// fails every lookup of the download with that code, without reading again.
 #pragma once
 
 #include <cstdint>
 
 #include "db/cfg.h"
 
+// The result of a lookup that found a group unfit to receive records (file
+// number below 1, no address).
+enum : int32_t { IP_GROUP_UNFIT = -1 };
+
 // Fills row with the group of the lowest file number whose range 1 or 2
-// covers routing_key (both ends included). Returns 0, or the failing
-// statement's result code (1403 when no group covers the key), reported as
-// "ReadFile" / "IP-Ermitteln".
+// covers routing_key (both ends included). Returns 0, or why not, reported
+// as "ReadFile" / "IP-Ermitteln" with the statement's code (1403 when no
+// group covers the key, a value's code when the group that would decide
+// cannot be read), or IP_GROUP_UNFIT reported as "ReadFile" /
+// "Terminalgruppe ohne Dateinummer" or "Terminalgruppe ohne Adresse" with
+// the group's file number.
 int32_t IP_Ermitteln(CfgRow* row, const char* routing_key);
 
-// True when a group serves routing_key (the same lookup, reporting nothing).
+// True when a fit group serves routing_key (the same lookup, reporting
+// nothing).
 bool IP_Covers(const char* routing_key);
 
 // The next lookup reads the terminal configuration afresh.

@@ -171,7 +171,7 @@ class SqliteBackend final : public DbBackend {
     if (code != SQL_OK) return code;
     int rc = sqlite3_step(p->stmt);
     if (rc == SQLITE_ROW) {
-      int32_t row = Columns(p->stmt, sqlite3_column_count(p->stmt), out, nout);
+      int32_t row = Columns(p->stmt, sqlite3_column_count(p->stmt), out, nout, &st->failed_columns);
       rc = sqlite3_step(p->stmt);
       code = rc == SQLITE_DONE ? row : rc == SQLITE_ROW ? SQL_TOO_MANY_ROWS : MapError(db_, rc);
       st->row_failed = rc == SQLITE_DONE && row != SQL_OK;
@@ -211,7 +211,7 @@ class SqliteBackend final : public DbBackend {
     int32_t code;
     if (rc == SQLITE_ROW) {
       p->last_rowid = sqlite3_column_int64(p->read, p->columns);
-      code = Columns(p->read, p->columns, out, nout);
+      code = Columns(p->read, p->columns, out, nout, &st->failed_columns);
       st->row_failed = code != SQL_OK;
     } else if (rc == SQLITE_DONE) {
       p->at_end = true;
@@ -370,8 +370,10 @@ class SqliteBackend final : public DbBackend {
   }
 
   // The current row of s into the output host variables. Every value is
-  // delivered that can be; the first that cannot fails the row (its code).
-  static int32_t Columns(sqlite3_stmt* s, int ncol, const HostVar* out, int nout) {
+  // delivered that can be; the first that cannot fails the row (its code),
+  // and each that cannot is marked in *failed.
+  static int32_t Columns(sqlite3_stmt* s, int ncol, const HostVar* out, int nout,
+                         uint64_t* failed) {
     int32_t first = SQL_OK;
     for (int i = 0; i < nout && i < ncol; ++i) {
       const HostVar& hv = out[i];
@@ -408,6 +410,7 @@ class SqliteBackend final : public DbBackend {
           }
         }
       }
+      if (rc != SQL_OK && i < 64) *failed |= uint64_t{1} << i;
       if (first == SQL_OK) first = rc;
     }
     return first;
