@@ -1,7 +1,10 @@
 // Statements of the operator's status report (see status.h): one grouping
 // query per table and the stamp of the update request. A row waits while its
-// download-marker column holds more than blanks.
+// download-marker column holds more than blanks. And the count of a table's
+// rows that carry one marker, which a download's summary takes.
 #include "db/status.h"
+
+#include <cstring>
 
 #include "db/sql.h"
 #include "support/text.h"
@@ -21,6 +24,14 @@ SqlStmt s_waiting[STATUS_TABLES] = {
     SqlStmt(VK_WAITING("Ubg", "Kvs521Ubg")), SqlStmt(VK_WAITING("Prv", "Kvs510Prv")),
 };
 
+#define VK_MARKED(p, table) "select count(*) into :b0:b1  from " table " where " p "Dwn=:b2"
+
+SqlStmt s_marked[STATUS_TABLES] = {
+    SqlStmt(VK_MARKED("Apk", "Kvs501Apk")), SqlStmt(VK_MARKED("App", "Kvs504App")),
+    SqlStmt(VK_MARKED("Apg", "Kvs530Apg")), SqlStmt(VK_MARKED("Apl", "Kvs531Apl")),
+    SqlStmt(VK_MARKED("Ubg", "Kvs521Ubg")), SqlStmt(VK_MARKED("Prv", "Kvs510Prv")),
+};
+
 SqlStmt s_request(
     "select TO_CHAR(UpdDat,'yyyymmddHH24MISS') ,UpdErf into :b0:b1,:b2:b3  from Kvs543Upd "
     "where UpdKey=:b4");
@@ -31,6 +42,7 @@ struct Host {
   int32_t rows;
   char oldest[15];
   char key[4], changed_at[15], changed_by[9];
+  int32_t marked;
 };
 Host h;
 
@@ -68,4 +80,18 @@ int32_t Status_ReadRequestStamp(char changed_at[15], char changed_by[9]) {
   Txt_Copy(changed_at, 15, h.changed_at);
   Txt_Copy(changed_by, 9, h.changed_by);
   return 0;
+}
+
+int32_t Status_CountMarked(const char* table, const char* marker, int32_t* rows) {
+  *rows = 0;
+  for (int t = 0; t < STATUS_TABLES; ++t) {
+    if (strcmp(table, kStatusTables[t]) != 0) continue;
+    CopyText(h.marker, marker);
+    HostVar in[] = {HvStr(h.marker)};
+    HostVar out[] = {HvI32(&h.marked)};
+    int32_t rc = Sql_SelectInto(&s_marked[t], in, out);
+    if (rc == 0) *rows = h.marked;
+    return rc;
+  }
+  return SQL_TABLE_UNKNOWN;
 }

@@ -1,7 +1,7 @@
 // What waits for download, read for an operator's status report: per table
 // the rows that carry a download marker, grouped by marker and action code,
 // with the oldest change time among them; and the last reset of the update
-// request. Read only; the program's runs never call these.
+// request. Read only; the program's runs call only the count.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +26,7 @@ int32_t Status_CloseWaiting(int t);
 // When and by whom the update request row "UPD" was last changed
 // (yyyymmddHHMMSS, "" when unknown). 1403 when there is no such row.
 int32_t Status_ReadRequestStamp(char changed_at[15], char changed_by[9]);
+
+// The rows of table ("Kvs501Apk", ...) whose download-marker column is
+// marker, into *rows (0 unless the result is 0).
+int32_t Status_CountMarked(const char* table, const char* marker, int32_t* rows);

@@ -38,6 +38,7 @@ const TableDownload<ApgRow> kApg = {
     .release = Apg_Frei,
     .release_ignored = false,
     .second = nullptr,
+    .rows_repeat = true,
 };
 
 }  // namespace

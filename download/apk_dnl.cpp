@@ -109,6 +109,7 @@ const TableDownload<ApkRow> kApk = {
     .release = Apk_Frei,
     .release_ignored = false,
     .second = nullptr,
+    .rows_repeat = false,
 };
 
 }  // namespace

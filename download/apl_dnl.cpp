@@ -74,6 +74,7 @@ const TableDownload<AplRow> kApl = {
     .release = Apl_Frei,
     .release_ignored = false,
     .second = nullptr,
+    .rows_repeat = false,
 };
 
 }  // namespace

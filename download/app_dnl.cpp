@@ -161,6 +161,7 @@ const TableDownload<AppRow> kApp = {
     .release = App_Frei,
     .release_ignored = false,
     .second = nullptr,
+    .rows_repeat = false,
 };
 
 }  // namespace

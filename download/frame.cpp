@@ -2,6 +2,9 @@
 // which rows become durable and are released, and the run summary.
 #include "download/frame.h"
 
+#include <array>
+#include <vector>
+
 #include "download/release.h"
 #include "download/remark.h"
 #include "sendbuf/ip.h"
@@ -38,6 +41,44 @@ int64_t (*g_clock)() = Plat_MonotonicMs;
 // The keys of the open group's pending releases (one group at a time).
 char (*g_keys)[DNL_KEY_SIZE] = nullptr;
 int32_t g_keys_size = 0;
+
+// The keys a download released, where its cursor may deliver a row again:
+// an open-addressed table of at most half its slots, its room kept for the
+// process. An empty slot starts with NUL (no key is empty).
+std::vector<std::array<char, DNL_KEY_SIZE>> g_released;
+size_t g_released_used = 0;
+bool g_keep_keys = false;
+bool g_released_before = false;  // the release under way: its row's key is known
+
+size_t Slot(const char* key) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (const char* p = key; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+  size_t mask = g_released.size() - 1;
+  size_t i = static_cast<size_t>(h) & mask;
+  while (g_released[i][0] != '\0' && strcmp(g_released[i].data(), key) != 0) i = (i + 1) & mask;
+  return i;
+}
+
+void KeysRoom(size_t slots) {
+  std::vector<std::array<char, DNL_KEY_SIZE>> old;
+  old.swap(g_released);
+  g_released.assign(slots, std::array<char, DNL_KEY_SIZE>{});
+  g_released_used = 0;
+  for (const auto& k : old) {
+    if (k[0] == '\0') continue;
+    g_released[Slot(k.data())] = k;
+    ++g_released_used;
+  }
+}
+
+void KeyReleased(const char* key) {
+  if (!g_keep_keys || key[0] == '\0') return;
+  if (2 * (g_released_used + 1) > g_released.size()) KeysRoom(2 * g_released.size());
+  std::array<char, DNL_KEY_SIZE>& slot = g_released[Slot(key)];
+  if (slot[0] != '\0') return;
+  Txt_Copy(slot.data(), slot.size(), key);
+  ++g_released_used;
+}
 
 }  // namespace
 
@@ -93,12 +134,42 @@ void Dnl_Start(DnlRun* run, const char* name, const char* table, bool releases) 
   IP_Forget();  // the terminal configuration as it is now
 }
 
+bool Dnl_EndsDownload(int32_t rc) {
+  switch (rc) {
+    case SQL_RESOURCE_BUSY:
+    case SQL_READ_ONLY:
+    case SQL_NO_PRIVILEGE:
+    case SQL_EOF_COMMUNICATION:
+    case SQL_NOT_CONNECTED:
+    case SQL_RECEIVE_TIMEOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const char* Dnl_RefusalText(int32_t rc) {
+  switch (rc) {
+    case SQL_READ_ONLY:
+      return "Datenbank schreibgeschuetzt";
+    case SQL_NO_PRIVILEGE:
+      return "keine Schreibberechtigung";
+    case SQL_EOF_COMMUNICATION:
+    case SQL_NOT_CONNECTED:
+      return "Verbindung zur Datenbank verloren";
+    case SQL_RECEIVE_TIMEOUT:
+      return "Datenbank antwortet nicht";
+    default:
+      return "Datenbank gesperrt";
+  }
+}
+
 int32_t Dnl_GroupOpen(DnlRun* run) {
   if (run->open) return 0;
   if (run->releases) {
     int32_t rc = Sql_Begin();
     if (rc != 0) {
-      Msg_Report(run->name, "Datenbank gesperrt", rc);
+      Msg_Report(run->name, Dnl_RefusalText(rc), rc);
       return rc;
     }
   }
@@ -109,7 +180,25 @@ int32_t Dnl_GroupOpen(DnlRun* run) {
   return 0;
 }
 
+void Dnl_KeysBegin(bool keep, int32_t expected) {
+  g_keep_keys = keep;
+  g_released_before = false;
+  if (!keep) return;
+  size_t slots = 256;
+  while (slots < 2 * static_cast<size_t>(expected > 0 ? expected : 0)) slots *= 2;
+  if (g_released.size() < slots) g_released.resize(slots);
+  for (auto& k : g_released) k[0] = '\0';
+  g_released_used = 0;
+}
+
+void Dnl_ReleaseOf(const char* key) {
+  g_released_before = g_keep_keys && g_released[Slot(key)][0] != '\0';
+}
+
+bool Dnl_ReleasedBefore() { return g_released_before; }
+
 void Dnl_GroupRow(DnlRun* run, const char* key, bool released) {
+  if (released) KeyReleased(key);
   ++run->rows;
   if (released && run->pending < g_keys_size) CopyText(run->keys[run->pending++], key);
 }
@@ -145,7 +234,11 @@ void Dnl_GroupEnd(DnlRun* run) {
 
 void Dnl_Finish(DnlRun* run) {
   if (!run->releases) run->released = 0;
-  run->left = run->releases ? run->fetched - run->released : 0;
+  // Rows this run fetched or found marked at its start, less those released
+  // by it or by another program: what still carries the marker.
+  const int32_t known = run->marked > run->fetched ? run->marked : run->fetched;
+  run->left = run->releases ? known - run->released - run->elsewhere : 0;
+  if (run->left < 0) run->left = 0;
   if (!g_summary) return;
   int32_t written = 0, file = 0, n = 0;
   for (int i = 0; SndDnl_Count(i, &file, &n); ++i) written += n;
@@ -166,7 +259,13 @@ void Dnl_RemarkCommit(const char* name, const char* failure) {
 int32_t Dnl_AsSent(const char* fn, const char* now_dwn, const char* now_dna, const char* sent_dwn,
                    const char* sent_dna) {
   if (strcmp(now_dwn, sent_dwn) == 0 && strcmp(now_dna, sent_dna) == 0) return -1;
-  if (now_dwn[0] == '\0') return 0;  // released already (a row sent twice, or by another)
+  if (now_dwn[0] == '\0') {
+    // Another program emptied its marks after it was fetched (or this
+    // download did, for an earlier copy of the row): its record went all
+    // the same, but this release released nothing.
+    if (!g_released_before) Msg_Report(fn, "Zeile bereits freigegeben", SQL_NOTFOUND);
+    return DNL_RELEASED_ELSEWHERE;
+  }
   return Dnl_LeftMarked(fn, 0);
 }
 

@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "db/sql.h"
+#include "db/status.h"
 #include "sendbuf/ip.h"
 #include "sendbuf/snddnl.h"
 #include "support/msg.h"
@@ -41,8 +42,19 @@ enum class DnlPolicy : uint8_t {
 
 // What a release returns besides 0 (released) and a failure's code: the
 // row was left as another program left it (it carries a newer mark than the
-// one that was sent); the release has logged that.
-enum : int32_t { DNL_LEFT_MARKED = 1 };
+// one that was sent), or another program released it between its fetch and
+// its release (it is not counted as released by this run); the release has
+// logged either.
+enum : int32_t { DNL_LEFT_MARKED = 1, DNL_RELEASED_ELSEWHERE = 2 };
+
+// A result that holds for every row of the table, not for one: the
+// database held by another writer, read-only, a login that may not change
+// the table, the connection lost, a server that does not answer. The
+// download ends at the first, with one entry of its own saying which, and
+// the rows after it stay marked.
+bool Dnl_EndsDownload(int32_t rc);
+// That entry's message ("Datenbank gesperrt" for any other code).
+const char* Dnl_RefusalText(int32_t rc);
 
 // Room for a row's key in log entries ("000000001234/00010").
 enum { DNL_KEY_SIZE = 32 };
@@ -66,6 +78,10 @@ struct TableDownload {
   int32_t (*release)(Row row);
   bool release_ignored;  // a failed release does not count as the row's failure
   int32_t (*second)(DownloadMessage* msg, Row row);  // a second record per row
+  // The cursor may deliver a row more than once (a workplace group once per
+  // cost-centre assignment valid today): a later copy finds the row released
+  // by this download, which is neither logged nor counted again.
+  bool rows_repeat;
 };
 
 // Clears msg and fills the fields the frame owns.
@@ -106,6 +122,8 @@ struct DnlRun {
   bool releases;
   const char *date = "", *time = "", *marker = "";  // the run's, for the messages
   int32_t fetched = 0, released = 0, left = 0;
+  int32_t marked = 0;           // rows carrying the marker when the download began
+  int32_t elsewhere = 0;        // rows another program released before this run could
   int32_t reported_before = 0;  // log entries asked for before the download
   // The open group.
   bool open = false;
@@ -116,6 +134,12 @@ struct DnlRun {
 };
 
 void Dnl_Start(DnlRun* run, const char* name, const char* table, bool releases);
+// The keys this download released, kept (room for about expected rows) when
+// keep is set; Dnl_ReleaseOf tells the release that follows whether its row
+// was released by this download before.
+void Dnl_KeysBegin(bool keep, int32_t expected);
+void Dnl_ReleaseOf(const char* key);
+bool Dnl_ReleasedBefore();
 // Opens a group if none is open: 0, or the lock wait's failure (logged).
 int32_t Dnl_GroupOpen(DnlRun* run);
 // A row of the open group; released: its release waits for the commit.
@@ -189,16 +213,20 @@ bool Dnl_Step(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* h, int32_t
   }
   bool released = false;
   if (step == 0) {
+    Dnl_ReleaseOf(h->key);
     int32_t rel = t.release(h->row);
     released = rel == 0;
-    if (rel == SQL_RESOURCE_BUSY) {
-      // A row another session holds: the rest of the table stays marked.
+    if (Dnl_EndsDownload(rel)) {
+      // A row another session holds, or a refusal of every row: the rest
+      // of the table stays marked.
       Dnl_GroupEnd(run);
-      Msg_Report(t.name, "Datenbank gesperrt", rel);
+      Msg_Report(t.name, Dnl_RefusalText(rel), rel);
       *result = rel;
       return false;
     }
-    if (rel != 0 && rel != DNL_LEFT_MARKED && !t.release_ignored) step = rel;
+    if (rel == DNL_RELEASED_ELSEWHERE && !Dnl_ReleasedBefore()) ++run->elsewhere;
+    if (rel != 0 && rel != DNL_LEFT_MARKED && rel != DNL_RELEASED_ELSEWHERE && !t.release_ignored)
+      step = rel;
   }
   Dnl_GroupRow(run, h->key, released);
   if (t.stop_at_failure && step != 0) return false;
@@ -226,7 +254,17 @@ bool Dnl_Flush(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* held, int
     return true;
   }
   int32_t first = rows;  // the first row done row by row
-  if (Sql_DeferRun() == 0) {
+  const int32_t batch = Sql_DeferRun();
+  if (batch != 0 && batch != SQL_RESOURCE_BUSY && Dnl_EndsDownload(batch)) {
+    // Every row would be refused alike: none of the group's records is
+    // written, and its rows and the rest of the table stay marked.
+    run->open = false;
+    run->fetched += rows;
+    Msg_Report(t.name, Dnl_RefusalText(batch), batch);
+    *result = batch;
+    return false;
+  }
+  if (batch == 0) {
     for (int32_t i = 0; i < rows && first == rows; ++i) {
       DnlHeld<Row>& h = held[i];
       h.written = true;
@@ -279,7 +317,12 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
   run.date = date;
   run.time = time;
   run.marker = marker;
-  if (releases) Sql_RefreshStatistics(t.table);
+  if (releases) {
+    Sql_RefreshStatistics(t.table);
+    // What the summary counts as left marked when the download ends early.
+    Status_CountMarked(t.table, marker, &run.marked);
+  }
+  Dnl_KeysBegin(releases && t.rows_repeat, run.marked);
   int32_t rc = t.open(marker);
   if (rc != 0) {
     Msg_Report(t.name, t.open_failure, rc);

@@ -45,6 +45,7 @@ const TableDownload<KsgRow> kKsg = {
     .release = nullptr,
     .release_ignored = false,
     .second = nullptr,
+    .rows_repeat = false,
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ const TableDownload<PrvRow> kPrv = {
     .release = Prv_Frei,
     .release_ignored = true,
     .second = Prv_AwnSatz,
+    .rows_repeat = false,
 };
 
 // Both bodies: the text over a blank area, "X" at its 17th character.

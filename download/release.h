@@ -37,7 +37,8 @@ struct TableRelease {
 
 // The checks every release makes. When the row read again no longer carries
 // the marker and action code that were sent, Dnl_AsSent gives what the
-// release returns: 0 when the row is not marked any more (nothing to do),
+// release returns: DNL_RELEASED_ELSEWHERE when the row is not marked any more
+// (another program released it; logged under fn),
 // DNL_LEFT_MARKED when it carries a newer mark (logged under fn); it gives -1
 // when the row is still as sent and the release goes on.
 int32_t Dnl_AsSent(const char* fn, const char* now_dwn, const char* now_dna, const char* sent_dwn,

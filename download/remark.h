@@ -49,7 +49,7 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
     if (Sql_InUnit()) return true;
     int32_t rc = Sql_Begin();
     if (rc != 0) {
-      Msg_Report(t.name, "Datenbank gesperrt", rc);
+      Msg_Report(t.name, Dnl_RefusalText(rc), rc);
       return false;
     }
     rows = 0;
@@ -60,9 +60,9 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
   auto remark = [&](const Row& row) {
     if (!open()) return false;
     int32_t rc = t.remark(row, marker);
-    if (rc == SQL_RESOURCE_BUSY) {
+    if (Dnl_EndsDownload(rc)) {
       Dnl_RemarkCommit(t.name, t.failure);
-      Msg_Report(t.name, "Datenbank gesperrt", rc);
+      Msg_Report(t.name, Dnl_RefusalText(rc), rc);
       return false;
     }
     if (rc != 0) Msg_Report(t.name, t.failure, rc);
@@ -74,9 +74,14 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
     const int32_t n = nheld;
     nheld = 0;
     if (!Sql_Deferring()) return true;
-    if (Sql_DeferRun() == 0) {
+    const int32_t batch = Sql_DeferRun();
+    if (batch == 0) {
       Dnl_RemarkCommit(t.name, t.failure);
       return true;
+    }
+    if (batch != SQL_RESOURCE_BUSY && Dnl_EndsDownload(batch)) {  // every row alike
+      Msg_Report(t.name, Dnl_RefusalText(batch), batch);
+      return false;
     }
     for (int32_t i = 0; i < n; ++i)
       if (!remark(held[i])) return false;

@@ -33,6 +33,7 @@ const TableDownload<UbgRow> kUbg = {
     .release = Ubg_Frei,
     .release_ignored = false,
     .second = nullptr,
+    .rows_repeat = false,
 };
 
 }  // namespace

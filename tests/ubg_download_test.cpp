@@ -119,7 +119,8 @@ TEST_F(UbgDownloadTest, ReleaseActsOnlyOnTheReasonAsItWasSent) {
   } cases[] = {{"LOE", "M1", 0, "<gone>"},
                {"NEU", "M1", DNL_LEFT_MARKED, "NEU/M1"},  // changed since it was sent
                {"LOE", "M2", DNL_LEFT_MARKED, "LOE/M2"},  // marked for another run
-               {"LOE", "", 0, "LOE/<NULL>"}};             // not marked any more: left be
+               // released by another program meanwhile: left be, logged, not counted
+               {"LOE", "", DNL_RELEASED_ELSEWHERE, "LOE/<NULL>"}};
   for (const Case& c : cases) {
     Insert("('R1', 1, 'FB01', 'x', NULL, 'LOE', 'M1', 0, NULL)");
     UbgRow row = Fetched("M1");
@@ -130,7 +131,8 @@ TEST_F(UbgDownloadTest, ReleaseActsOnlyOnTheReasonAsItWasSent) {
     Clear();
   }
   std::vector<std::string> log = {"Ubg_Frei|Zeile geaendert, bleibt markiert|0",
-                                  "Ubg_Frei|Zeile geaendert, bleibt markiert|0"};
+                                  "Ubg_Frei|Zeile geaendert, bleibt markiert|0",
+                                  "Ubg_Frei|Zeile bereits freigegeben|1403"};
   EXPECT_EQ(Log(), log);
 }
 
