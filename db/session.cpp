@@ -87,7 +87,8 @@ int32_t Db_ConnectWith(const char* user, const char* password, const char* net8)
     g_missing = row->name;
     return DB_BACKEND_MISSING;
   }
-  DbBackend* be = row->create();
+  // Every call bounded: a server that stops answering cannot hold the run.
+  DbBackend* be = WatchedBackend_Wrap(row->create());
   if (!be) return SQL_NO_SUCH_DATABASE;
   int32_t rc = be->Connect(net8 + strlen(row->prefix), user, password);
   if (rc != SQL_OK) {

@@ -5,17 +5,21 @@
 #include "run/download_main.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "db/session.h"
+#include "db/sql.h"
 #include "download/frame.h"
 #include "run/connect_report.h"
+#include "run/last_run.h"
 #include "run/run_lock.h"
 #include "sendbuf/snddnl.h"
 #include "support/args.h"
 #include "support/datetime.h"
 #include "support/msg.h"
 #include "support/text.h"
+#include "support/watch.h"
 
 namespace {
 
@@ -164,8 +168,53 @@ static int LockedRun(int argc, const char* const* argv, const DownloadEntries* e
   return Msg_Reported() > reported_before ? EXIT_FAILURES_LOGGED : 0;
 }
 
+int32_t Run_DbTimeoutSeconds() {
+  const char* v = getenv("VELMARKON_DB_TIMEOUT");
+  if (!v || !*v) return kDbTimeoutDefault;
+  char* end = nullptr;
+  long s = strtol(v, &end, 10);
+  return *end == '\0' && s >= 1 && s <= 86400 ? static_cast<int32_t>(s) : kDbTimeoutDefault;
+}
+
+namespace {
+
+// The database did not answer within the bound: the run ends here, from the
+// watcher's thread while the run's own thread waits in its call. What the
+// group under way had not committed stays undone (the server rolls it back
+// when the connection goes); its records, if written, go again next run.
+void DatabaseStalled(const char* what) {
+  Msg_Report("Download_Main", "Datenbank antwortet nicht", SQL_RECEIVE_TIMEOUT);
+  const int status = ExitStatus(SQL_RECEIVE_TIMEOUT);
+  fprintf(stderr,
+          "velmarkon: the database did not answer within %d s (VELMARKON_DB_TIMEOUT) at: %.80s\n"
+          "velmarkon: the run ends with status %d; rows not released stay marked for the next "
+          "run\n",
+          Run_DbTimeoutSeconds(), what, status);
+  fflush(stdout);
+  fflush(stderr);
+  LastRun_Write(LAST_RUN_FILE_PATH, status);
+  std::_Exit(status);
+}
+
+}  // namespace
+
+// An empty or blank marker would select the rows that carry none, and an
+// update-request run would re-mark whole ranges with it: refused before
+// anything is locked or connected.
+static bool BlankMarker(int argc, const char* const* argv) {
+  if (argc != 2 && argc != 3) return false;
+  for (const char* p = argv[1]; *p; ++p)
+    if (*p != ' ') return false;
+  return true;
+}
+
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries) {
   Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
+  if (BlankMarker(argc, argv)) {
+    Msg_Report("Download_Main", "Downloadkennung fehlt", -1);
+    Msg_Report("Download_Main", "fehlerhaft beendet", -1);
+    return ExitStatus(-1);
+  }
   int32_t err = RunLock_Take();
   if (err != 0) {
     Msg_Report(
@@ -173,7 +222,9 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
         Plat_IsBusy(err) ? "Lauf gesperrt, anderer Lauf aktiv" : "Sperrdatei nicht geoeffnet", err);
     return EXIT_RUN_LOCKED;
   }
+  Watch_Start(Run_DbTimeoutSeconds() * 1000, DatabaseStalled);
   int status = LockedRun(argc, argv, entries);
+  Watch_Stop();
   RunLock_Release();
   return status;
 }

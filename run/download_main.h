@@ -19,7 +19,7 @@ using OperationSel = void (*)(const char* marker, char* order_from, char* order_
 // tables in the order they stand in DownloadEntries, which is the fixed
 // order of a run.
 struct RunTable {
-  const char* keyword;  // "Kvs501Apk"
+  const char* keyword;   // "Kvs501Apk"
   const char* dnl_name;  // "Apk_Dnl", for the report of a step that is missing
   TableDnl dnl;
   // The re-marking: of a key range (sel), or of the operations' pairs of
@@ -59,6 +59,12 @@ enum : int {
   // the log says which.
   EXIT_RUN_LOCKED = 4,
 };
+
+// The longest a call to the database may take before the run ends (log
+// entry "Datenbank antwortet nicht" / -12609, exit status 191): the
+// environment's VELMARKON_DB_TIMEOUT in seconds (1 to 86400), else 120.
+enum : int32_t { kDbTimeoutDefault = 120 };
+int32_t Run_DbTimeoutSeconds();
 
 // argv[0] is the program name. Returns the process exit status.
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries);

@@ -57,6 +57,8 @@ class DbBackend {
 // Back ends the program is built with.
 DbBackend* SqliteBackend_Create();
 DbBackend* OdbcBackend_Create();  // nullptr when built without ODBC
+// inner with every call bounded by the watcher (support/watch.h); owns it.
+DbBackend* WatchedBackend_Wrap(DbBackend* inner);
 
 // Copies fetched values into host variables, the same way on every back end:
 // text cut to its field, NULL as an empty text or 0. They return 0, or the
