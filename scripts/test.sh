@@ -7,7 +7,9 @@
 #      test run once on the embedded database and, for the database tests,
 #      once more on a PostgreSQL server of their own, started in a temporary
 #      folder through ODBC, stopped and removed at the end (build-test/);
-#   3. the libFuzzer targets, built with clang under ASan and UBSan, each run
+#   3. every Oracle statement text parsed by a PL/SQL grammar (npm, see
+#      scripts/oracle-grammar.sh);
+#   4. the libFuzzer targets, built with clang under ASan and UBSan, each run
 #      for VK_FUZZ_SECONDS (60) from its seed corpus in tests/fuzz/
 #      (build-fuzz/; new inputs collect in build-fuzz/corpus/, a crash's input
 #      in build-fuzz/artifacts/).
@@ -38,6 +40,11 @@ cmake --build build-fuzz -j"$jobs" --target velmarkon-fuzz-ini velmarkon-fuzz-re
 
 echo "== tests, Release build"
 (cd build-release && ctest --output-on-failure -j"$jobs")
+
+# The Oracle forms of every statement (tests/statements.txt, checked against
+# the program by StatementListTest) through a real PL/SQL grammar.
+echo "== Oracle grammar"
+scripts/oracle-grammar.sh
 
 pgdir=$(mktemp -d /tmp/vkpg.XXXXXX)
 trap '"$top/scripts/pg-server.sh" destroy "$pgdir"' EXIT
