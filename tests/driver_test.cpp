@@ -2,6 +2,7 @@
 // keywords, the dispatch order, result rules, log entries and exit status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -58,27 +59,83 @@ int32_t Reset() {
 const DownloadEntries kDoubles = {
     .tables =
         {
-            {.keyword = "Kvs501Apk", .dnl_name = "Apk_Dnl", .dnl = Dnl<APK>,
-             .sel_name = "Auk_To_Apk", .sel = Sel<'K'>, .op_sel = nullptr, .from = FIELD(UpdAkv),
-             .to = FIELD(UpdAkb), .op_from = nullptr, .op_to = nullptr, .width = 12},
-            {.keyword = "Kvs504App", .dnl_name = "App_Dnl", .dnl = Dnl<APP>, .sel_name = "App_Sel",
-             .sel = nullptr, .op_sel = AppSel, .from = FIELD(UpdAav), .to = FIELD(UpdAab),
-             .op_from = FIELD(UpdApv), .op_to = FIELD(UpdApb), .width = 12},
-            {.keyword = "Kvs530Apg", .dnl_name = "Apg_Dnl", .dnl = Dnl<APG>, .sel_name = "Apg_Sel",
-             .sel = Sel<'G'>, .op_sel = nullptr, .from = FIELD(UpdAgv), .to = FIELD(UpdAgb),
-             .op_from = nullptr, .op_to = nullptr, .width = 10},
-            {.keyword = "Kvs531Apl", .dnl_name = "Apl_Dnl", .dnl = Dnl<APL>, .sel_name = "Apl_Sel",
-             .sel = Sel<'L'>, .op_sel = nullptr, .from = FIELD(UpdAlv), .to = FIELD(UpdAlb),
-             .op_from = nullptr, .op_to = nullptr, .width = 10},
-            {.keyword = "Kvs521Ubg", .dnl_name = "Ubg_Dnl", .dnl = Dnl<UBG>, .sel_name = "Ubg_Sel",
-             .sel = Sel<'U'>, .op_sel = nullptr, .from = FIELD(UpdUgv), .to = FIELD(UpdUgb),
-             .op_from = nullptr, .op_to = nullptr, .width = 5},
-            {.keyword = "Kvs510Prv", .dnl_name = "Prv_Dnl", .dnl = Dnl<PRV>, .sel_name = "Prv_Sel",
-             .sel = Sel<'P'>, .op_sel = nullptr, .from = FIELD(UpdPvv), .to = FIELD(UpdPvb),
-             .op_from = nullptr, .op_to = nullptr, .width = 8},
-            {.keyword = "Kvs537Ksg", .dnl_name = "Ksg_Dnl", .dnl = Dnl<KSG>, .sel_name = nullptr,
-             .sel = nullptr, .op_sel = nullptr, .from = FIELD(UpdKsv), .to = FIELD(UpdKsb),
-             .op_from = nullptr, .op_to = nullptr, .width = 5},
+            {.keyword = "Kvs501Apk",
+             .dnl_name = "Apk_Dnl",
+             .dnl = Dnl<APK>,
+             .sel_name = "Auk_To_Apk",
+             .sel = Sel<'K'>,
+             .op_sel = nullptr,
+             .from = FIELD(UpdAkv),
+             .to = FIELD(UpdAkb),
+             .op_from = nullptr,
+             .op_to = nullptr,
+             .width = 12},
+            {.keyword = "Kvs504App",
+             .dnl_name = "App_Dnl",
+             .dnl = Dnl<APP>,
+             .sel_name = "App_Sel",
+             .sel = nullptr,
+             .op_sel = AppSel,
+             .from = FIELD(UpdAav),
+             .to = FIELD(UpdAab),
+             .op_from = FIELD(UpdApv),
+             .op_to = FIELD(UpdApb),
+             .width = 12},
+            {.keyword = "Kvs530Apg",
+             .dnl_name = "Apg_Dnl",
+             .dnl = Dnl<APG>,
+             .sel_name = "Apg_Sel",
+             .sel = Sel<'G'>,
+             .op_sel = nullptr,
+             .from = FIELD(UpdAgv),
+             .to = FIELD(UpdAgb),
+             .op_from = nullptr,
+             .op_to = nullptr,
+             .width = 10},
+            {.keyword = "Kvs531Apl",
+             .dnl_name = "Apl_Dnl",
+             .dnl = Dnl<APL>,
+             .sel_name = "Apl_Sel",
+             .sel = Sel<'L'>,
+             .op_sel = nullptr,
+             .from = FIELD(UpdAlv),
+             .to = FIELD(UpdAlb),
+             .op_from = nullptr,
+             .op_to = nullptr,
+             .width = 10},
+            {.keyword = "Kvs521Ubg",
+             .dnl_name = "Ubg_Dnl",
+             .dnl = Dnl<UBG>,
+             .sel_name = "Ubg_Sel",
+             .sel = Sel<'U'>,
+             .op_sel = nullptr,
+             .from = FIELD(UpdUgv),
+             .to = FIELD(UpdUgb),
+             .op_from = nullptr,
+             .op_to = nullptr,
+             .width = 5},
+            {.keyword = "Kvs510Prv",
+             .dnl_name = "Prv_Dnl",
+             .dnl = Dnl<PRV>,
+             .sel_name = "Prv_Sel",
+             .sel = Sel<'P'>,
+             .op_sel = nullptr,
+             .from = FIELD(UpdPvv),
+             .to = FIELD(UpdPvb),
+             .op_from = nullptr,
+             .op_to = nullptr,
+             .width = 8},
+            {.keyword = "Kvs537Ksg",
+             .dnl_name = "Ksg_Dnl",
+             .dnl = Dnl<KSG>,
+             .sel_name = nullptr,
+             .sel = nullptr,
+             .op_sel = nullptr,
+             .from = FIELD(UpdKsv),
+             .to = FIELD(UpdKsb),
+             .op_from = nullptr,
+             .op_to = nullptr,
+             .width = 5},
         },
     .Upd_PKeyReadk = Read,
     .Upd_PKeyUpd = Reset,
@@ -157,6 +214,21 @@ TEST_F(DriverTest, WrongArgumentCountFails) {
       "Download_Main|Anzahl der Parametern|-1", "Download_Main|fehlerhaft beendet|-1",
       "Download_Main|Anzahl der Parametern|-1", "Download_Main|fehlerhaft beendet|-1"};
   EXPECT_EQ(Log(), want);
+}
+
+// An empty or blank marker would take the rows that carry none (and an
+// update-request run would write it into every requested row): refused
+// before the update request is read or anything runs.
+TEST_F(DriverTest, BlankMarkerIsRefused) {
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{""}, {"   "}, {"", "Kvs501Apk"}}) {
+    std::remove(tree_.log().c_str());
+    EXPECT_EQ(Run(args), 255);
+    std::vector<std::string> want = {"Download_Main|Downloadkennung fehlt|-1",
+                                     "Download_Main|fehlerhaft beendet|-1"};
+    EXPECT_EQ(Log(), want);
+  }
+  EXPECT_EQ(g.trace, "");
 }
 
 TEST_F(DriverTest, UnknownKeywordFailsTheRun) {
