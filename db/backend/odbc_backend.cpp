@@ -7,9 +7,15 @@
 // session run and commit beside it. The statement texts reach the server in
 // its dialect, chosen from the name the server gives itself.
 //
-// Text travels in Windows-1252 both ways: on PostgreSQL the session asks
-// the server for that client encoding; on Oracle the client's NLS_LANG says
-// it. Nothing is converted here.
+// Text is Windows-1252 in the program. On Oracle it travels so (the
+// client's NLS_LANG says it) and nothing is converted here. On PostgreSQL the
+// session reads and writes UTF-8, which holds every character the server
+// stores, and converts here the way the embedded database does: a fetched
+// text is cut to its field by characters, a character without a
+// Windows-1252 form becomes '?', and a key that arrives changed fails its row
+// (SQL_NO_CP1252); inputs are turned into UTF-8 before they are bound. The
+// server never has to convert a row it sends, so no fetch fails for a
+// character of one row.
 //
 // PostgreSQL's driver (psqlODBC) is held to what the program needs whatever
 // its data source says: rows fetched in portions through a server cursor
@@ -28,6 +34,7 @@
 #include "db/backend/dialect.h"
 #include "db/backend/odbc_errors.h"
 #include "db/backend/odbc_headers.h"
+#include "support/cp1252.h"
 #include "support/platform.h"
 
 namespace {
@@ -47,7 +54,31 @@ struct OdbcStmt {
   bool noop = false;        // a savepoint release the server has no statement for
   bool uses_clock = false;  // the text reads the session's clock (vk.clock)
   std::vector<SQLLEN> ind;  // lengths and NULL indicators of the inputs
+  // PostgreSQL: the UTF-8 forms of the input texts, and of one fetched text
+  // at a time. They grow to the statement's widest values, then are reused.
+  std::vector<char> in_utf8;
+  std::vector<char> out_utf8;
 };
+
+// Windows-1252 text (n bytes) as UTF-8 into out (room for 3 * n bytes);
+// returns the number of bytes.
+size_t Utf8Of(const char* text, uint32_t n, char* out) {
+  size_t k = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t cp = Cp1252_CodePoint(static_cast<unsigned char>(text[i]));
+    if (cp < 0x80) {
+      out[k++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out[k++] = static_cast<char>(0xC0 | (cp >> 6));
+      out[k++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out[k++] = static_cast<char>(0xE0 | (cp >> 12));
+      out[k++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[k++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return k;
+}
 
 constexpr SQLULEN kLoginTimeoutSeconds = 20;
 
@@ -81,6 +112,7 @@ class OdbcBackend final : public DbBackend {
     Info(SQL_DBMS_NAME, dbms, sizeof dbms);
     Info(SQL_DRIVER_NAME, driver, sizeof driver);
     dialect_ = DIALECT_ORACLE;  // the program's own SQL, also for servers not named below
+    utf8_ = false;
     statement_undone_ = false;
     dbms_oracle_ = strncasecmp(dbms, "Oracle", 6) == 0;
     if (strncasecmp(dbms, "PostgreSQL", 10) == 0) {
@@ -100,7 +132,8 @@ class OdbcBackend final : public DbBackend {
         if (rc != SQL_OK) return rc;
         statement_undone_ = true;
       }
-      rc = Direct("set client_encoding to 'WIN1252'");
+      rc = Direct("set client_encoding to 'UTF8'");
+      utf8_ = true;
       if (rc == SQL_OK) rc = Direct("set datestyle to 'ISO, YMD'");
       if (rc == SQL_OK) rc = LockTimeout();
       if (rc == SQL_OK) rc = Commit();
@@ -167,7 +200,7 @@ class OdbcBackend final : public DbBackend {
     if (batch_ind_.size() < static_cast<size_t>(inputs))
       batch_ind_.resize(static_cast<size_t>(inputs));
     SQLFreeStmt(batch_, SQL_RESET_PARAMS);
-    int32_t code = Bind(batch_, batch_ind_.data(), in, inputs);
+    int32_t code = Bind(batch_, batch_ind_.data(), &batch_utf8_, in, inputs);
     if (code != SQL_OK) return code;
     if (clock) SyncClock();
     SQLRETURN r = SQLExecDirect(batch_, Text(batch_text_.c_str()), SQL_NTS);
@@ -608,21 +641,39 @@ class OdbcBackend final : public DbBackend {
 
   int32_t Bind(OdbcStmt* p, const HostVar* in, int nin) {
     if (nin != p->nparams) return -1008;  // not all variables bound
-    return Bind(p->h, p->ind.data(), in, nin);
+    return Bind(p->h, p->ind.data(), &p->in_utf8, in, nin);
   }
 
-  int32_t Bind(SQLHSTMT h, SQLLEN* inds, const HostVar* in, int nin) {
+  // Binds the inputs; on PostgreSQL a text is bound in its UTF-8 form, made
+  // in utf8 (grown first to hold them all, so that no bound address moves).
+  int32_t Bind(SQLHSTMT h, SQLLEN* inds, std::vector<char>* utf8, const HostVar* in, int nin) {
+    if (utf8_) {
+      size_t need = 0;
+      for (int i = 0; i < nin; ++i)
+        if (in[i].type == HV_STRING) need += 3 * static_cast<size_t>(Hv_TextLen(in[i])) + 1;
+      if (utf8->size() < need) utf8->resize(need);
+    }
+    size_t used = 0;
     for (int i = 0; i < nin; ++i) {
       const HostVar& hv = in[i];
       SQLLEN* ind = &inds[i];
       SQLRETURN r;
       switch (hv.type) {
         case HV_STRING: {
-          SQLULEN n = Hv_TextLen(hv);
+          const uint32_t len = Hv_TextLen(hv);
+          SQLPOINTER value = hv.addr;
+          SQLULEN n = len;
+          if (utf8_ && len) {
+            char* at = utf8->data() + used;
+            n = Utf8Of(static_cast<const char*>(hv.addr), len, at);
+            at[n] = '\0';
+            value = at;
+            used += n + 1;
+          }
           *ind = n ? static_cast<SQLLEN>(n) : SQL_NULL_DATA;  // an empty text is NULL
           r = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                               SQL_VARCHAR, n ? n : 1, 0, hv.addr, static_cast<SQLLEN>(hv.size),
-                               ind);
+                               SQL_VARCHAR, n ? n : 1, 0, value,
+                               static_cast<SQLLEN>(value == hv.addr ? hv.size : n + 1), ind);
           break;
         }
         case HV_INT16:
@@ -646,11 +697,12 @@ class OdbcBackend final : public DbBackend {
     return SQL_OK;
   }
 
-  // The current row into the output host variables: text straight into its
-  // field (cut to it), numbers as doubles to the variable's width, NULL as an
-  // empty text or 0. A value that does not fit its variable (a number beyond
-  // its width, a key cut short) fails the row: every value is delivered that
-  // can be, *row_failed is set and the first such code returned.
+  // The current row into the output host variables: text into its field
+  // (cut to it; on PostgreSQL through its UTF-8 form), numbers as doubles to
+  // the variable's width, NULL as an empty text or 0. A value that does not
+  // fit its variable (a number beyond its width, a key cut short or with a
+  // character replaced) fails the row: every value is delivered that can
+  // be, *row_failed is set and the first such code returned.
   int32_t Columns(OdbcStmt* p, const HostVar* out, int nout, bool* row_failed) {
     int32_t first = SQL_OK;
     for (int i = 0; i < nout && i < p->ncols; ++i) {
@@ -659,7 +711,24 @@ class OdbcBackend final : public DbBackend {
       SQLLEN ind = 0;
       SQLRETURN r;
       int32_t rc = SQL_OK;
-      if (hv.type == HV_STRING) {
+      if (hv.type == HV_STRING && utf8_) {
+        if (hv.size == 0) continue;
+        // Room for the field's characters at four bytes each: whatever the
+        // text holds beyond them is cut here as it would be in the field.
+        const size_t room = 4 * (static_cast<size_t>(hv.size) - 1) + 1;
+        if (p->out_utf8.size() < room) p->out_utf8.resize(room);
+        r = SQLGetData(p->h, col, SQL_C_CHAR, p->out_utf8.data(), static_cast<SQLLEN>(room), &ind);
+        if (!SQL_SUCCEEDED(r)) return Fail(SQL_HANDLE_STMT, p->h);
+        if (ind == SQL_NULL_DATA) {
+          Hv_SetNull(hv);
+        } else {
+          const bool cut = ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(room);
+          const size_t n = cut ? room - 1 : static_cast<size_t>(ind);
+          bool exact = true;
+          Cp1252_FromUtf8(p->out_utf8.data(), n, static_cast<char*>(hv.addr), hv.size, &exact);
+          if ((!exact || cut) && (hv.flags & HV_KEY)) rc = SQL_NO_CP1252;
+        }
+      } else if (hv.type == HV_STRING) {
         if (hv.size == 0) continue;
         r = SQLGetData(p->h, col, SQL_C_CHAR, hv.addr, static_cast<SQLLEN>(hv.size), &ind);
         if (!SQL_SUCCEEDED(r)) return Fail(SQL_HANDLE_STMT, p->h);
@@ -703,11 +772,13 @@ class OdbcBackend final : public DbBackend {
   std::string batch_text_;
   int server_names_ = 0;  // changes prepared on the server so far
   std::vector<SQLLEN> batch_ind_;
+  std::vector<char> batch_utf8_;  // the UTF-8 forms of a batch's input texts
   bool connected_ = false;
   bool lost_ = false;
   bool dirty_ = false;             // a change not yet committed (outside a guarded change)
   bool statement_undone_ = false;  // psqlODBC with Protocol 7.4-2
   bool dbms_oracle_ = false;
+  bool utf8_ = false;      // PostgreSQL: the session speaks UTF-8, text is converted here
   time_t clock_sent_ = 0;  // the fixed clock the session was given, 0: none
   int32_t lock_wait_ms_ = 10000;
   bool unit_ = false;    // a unit of work is open: its transaction is not ended early
