@@ -1,8 +1,9 @@
 // The server back end: what its driver reports becomes the program's result
 // codes, the PostgreSQL dialect rewrites only what it must, and on a running
 // server (VK_TEST_BACKEND=postgresql): refused and failed connects, a lost
-// connection, and recovery after a failed change (this one on the embedded
-// database as well). The memory of cursors: sql_memory_posix_test.cpp.
+// connection, a cursor the server cannot serve to its end, and recovery
+// after a failed change (this one on the embedded database as well). The
+// memory of cursors: sql_memory_posix_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -163,6 +164,33 @@ TEST_F(OdbcServer, LostConnectionIsReportedAndNothingWaits) {
   ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
   EXPECT_EQ(Sql_Change(&del, in), 0);
   EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"), "<none>");
+}
+
+// A cursor whose rows the server cannot all give ends with an error, never
+// as though it had no more rows: when its query fails beyond the first
+// portion (at the commit after its open, where the server completes the
+// rows of a cursor the driver declares WITH HOLD; inside a unit of work, at
+// the fetch), or when the unit of work that opened it is rolled back.
+TEST_F(OdbcServer, ACursorTheServerCannotServeEndsWithAnError) {
+  tree_.Exec(
+      "INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz) SELECT '' || (1000 + i), i "
+      "FROM generate_series(1, 300) i");
+  ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
+  SqlStmt cur("select 1/(UbgKnz-150)  from Kvs521Ubg");  // row 150 divides by zero
+  int32_t v = 0;
+  HostVar out[] = {HvI32(&v)};
+  EXPECT_EQ(Sql_Open(&cur, nullptr, 0), -1476);
+  for (bool rollback : {false, true}) {
+    ASSERT_EQ(Sql_Begin(), 0);
+    ASSERT_EQ(Sql_Open(&cur, nullptr, 0), 0);
+    int32_t rc = Sql_Fetch(&cur, out);
+    if (rollback) Sql_End(false);
+    while (rc == 0) rc = Sql_Fetch(&cur, out);
+    EXPECT_EQ(rc, rollback ? SQL_CURSOR_INVALID : -1476);
+    EXPECT_EQ(Sql_Fetch(&cur, out), SQL_CURSOR_INVALID);
+    EXPECT_EQ(Sql_Close(&cur), 0);
+    Sql_End(false);
+  }
 }
 
 // A failed change or query does not spoil the session: the cursor goes on,

@@ -24,6 +24,7 @@
 // 7.4-2, so that it does not spoil the session's later statements).
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -45,8 +46,12 @@ struct OdbcStmt {
   SQLSMALLINT nparams = 0;  // placeholders of the text
   bool open = false;        // cursor: opened and not closed
   bool at_end = false;      // cursor: the last fetch found no row
-  std::string direct;       // savepoint and rollback: the text, run as it stands
-  std::string sql;          // a change: the text in the server's dialect (batches)
+  // Cursor: gone on the server (a fetch failed, or the transaction that
+  // opened it was rolled back); closed here, never fetched from again.
+  bool gone = false;
+  bool fresh = false;  // cursor: opened in the transaction still open (PostgreSQL)
+  std::string direct;  // savepoint and rollback: the text, run as it stands
+  std::string sql;     // a change: the text in the server's dialect (batches)
   // A change in batches on PostgreSQL: prepared on the server once per
   // session under this name ("execute" then costs no parse and plan);
   // empty: not yet tried, "-": the server could not prepare it.
@@ -268,7 +273,9 @@ class OdbcBackend final : public DbBackend {
   }
 
   void Release(SqlStmt* st) override {
-    Free(static_cast<OdbcStmt*>(st->handle));
+    OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
+    if (p && p->fresh) fresh_.erase(std::find(fresh_.begin(), fresh_.end(), p));
+    Free(p);
     st->handle = nullptr;
   }
 
@@ -353,17 +360,31 @@ class OdbcBackend final : public DbBackend {
     }
     p->open = true;
     p->at_end = false;
+    p->gone = false;
+    if (dialect_ == DIALECT_POSTGRESQL && !p->fresh) {
+      p->fresh = true;
+      fresh_.push_back(p);
+    }
     // The transaction that opened the cursor ends here, so that a unit of
     // work rolled back later cannot take the cursor with it (cursors survive
-    // commits).
-    ReleaseIfIdle();
-    return SQL_OK;
+    // commits). psqlODBC declares its cursors WITH HOLD: at this commit the
+    // server runs the query to its end and keeps the rows, and an error of
+    // the query's later rows fails the commit. The cursor is then gone, and
+    // the open fails, rather than the driver ending it after its first
+    // portion as though there were no more rows.
+    code = ReleaseIfIdle();
+    if (code != SQL_OK) {
+      p->open = false;
+      if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
+    }
+    return code;
   }
 
   int32_t Fetch(SqlStmt* st, const HostVar* out, int nout) override {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
     if (!p->open) return SQL_CURSOR_INVALID;
     if (lost_) return SQL_NOT_CONNECTED;
+    if (p->gone) return SQL_CURSOR_INVALID;
     if (p->at_end) return SQL_NOTFOUND;  // stays at the end until closed
     SQLRETURN r = SQLFetch(p->h);
     if (r == SQL_NO_DATA) {
@@ -374,7 +395,14 @@ class OdbcBackend final : public DbBackend {
     int32_t code =
         SQL_SUCCEEDED(r) ? Columns(p, out, nout, &row_failed) : Fail(SQL_HANDLE_STMT, p->h);
     st->row_failed = row_failed;
-    if (code != SQL_OK && !row_failed) ReleaseIfIdle();
+    if (code != SQL_OK && !row_failed) {
+      // The cursor cannot go on. It is closed here, before the commit below
+      // ends the transaction its failure spoiled, so that no later fetch
+      // asks the driver for a cursor the server may have dropped with it.
+      p->gone = true;
+      if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
+      ReleaseIfIdle();
+    }
     return code;
   }
 
@@ -383,7 +411,8 @@ class OdbcBackend final : public DbBackend {
     if (!p->open) return SQL_CURSOR_INVALID;
     p->open = false;
     if (lost_) return SQL_NOT_CONNECTED;
-    if (!SQL_SUCCEEDED(SQLFreeStmt(p->h, SQL_CLOSE))) return Fail(SQL_HANDLE_STMT, p->h);
+    if (!SQL_SUCCEEDED(SQLFreeStmt(p->h, SQL_CLOSE)) && !p->gone)
+      return Fail(SQL_HANDLE_STMT, p->h);
     ReleaseIfIdle();
     return SQL_OK;
   }
@@ -396,8 +425,11 @@ class OdbcBackend final : public DbBackend {
       unit_ = false;
       return code;
     }
-    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT)))
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT))) {
+      Ended(false);
       return Fail(SQL_HANDLE_DBC, dbc_);
+    }
+    Ended(true);
     dirty_ = false;
     unit_ = false;
     savepoints_ = 0;
@@ -418,6 +450,7 @@ class OdbcBackend final : public DbBackend {
     int32_t rc = Direct(dialect_ == DIALECT_POSTGRESQL ? "rollback" : "ROLLBACK");
     if (rc != SQL_OK && !lost_ && SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK)))
       rc = SQL_OK;
+    Ended(false);
     dirty_ = false;
     unit_ = false;
     savepoints_ = 0;
@@ -507,6 +540,7 @@ class OdbcBackend final : public DbBackend {
 
   // Ends the connection; work not committed is rolled back.
   void Hangup() {
+    Ended(false);
     if (batch_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, batch_);
     batch_ = SQL_NULL_HSTMT;
     if (dbc_ != SQL_NULL_HDBC) {
@@ -544,6 +578,7 @@ class OdbcBackend final : public DbBackend {
     dirty_ = false;
     savepoints_ = 0;
     clock_sent_ = -1;
+    Ended(false);
     return Direct("rollback");
   }
 
@@ -555,12 +590,25 @@ class OdbcBackend final : public DbBackend {
   // every table it has read, until the transaction ends; Oracle holds none
   // for reading. Where no change waits for its commit, the transaction is
   // ended at once, so that the session keeps nothing locked between its
-  // statements (open cursors survive the commit).
-  void ReleaseIfIdle() {
-    if (dialect_ == DIALECT_POSTGRESQL && !dirty_ && !unit_ && savepoints_ <= 1 && !lost_ && dbc_) {
-      SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
-      savepoints_ = 0;
+  // statements (open cursors survive the commit). Returns the commit's
+  // failure, if any.
+  int32_t ReleaseIfIdle() {
+    if (dialect_ != DIALECT_POSTGRESQL || dirty_ || unit_ || savepoints_ > 1 || lost_ || !dbc_)
+      return SQL_OK;
+    savepoints_ = 0;
+    const bool committed = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT));
+    Ended(committed);
+    return committed ? SQL_OK : Fail(SQL_HANDLE_DBC, dbc_);
+  }
+
+  // The open transaction ended: the cursors opened in it are kept by its
+  // commit (the server holds them on) and are gone with its rollback.
+  void Ended(bool committed) {
+    for (OdbcStmt* p : fresh_) {
+      p->fresh = false;
+      if (!committed && p->open) p->gone = true;
     }
+    fresh_.clear();
   }
 
   // Counts the savepoints of ours that are open: a transaction that holds
@@ -773,6 +821,7 @@ class OdbcBackend final : public DbBackend {
   int server_names_ = 0;  // changes prepared on the server so far
   std::vector<SQLLEN> batch_ind_;
   std::vector<char> batch_utf8_;  // the UTF-8 forms of a batch's input texts
+  std::vector<OdbcStmt*> fresh_;  // cursors opened in the transaction still open
   bool connected_ = false;
   bool lost_ = false;
   bool dirty_ = false;             // a change not yet committed (outside a guarded change)
