@@ -2,11 +2,15 @@
 // codes, the PostgreSQL dialect rewrites only what it must, and on a running
 // server (VK_TEST_BACKEND=postgresql): refused and failed connects, a lost
 // connection, a cursor the server cannot serve to its end, and recovery
-// after a failed change (this one on the embedded database as well). The
-// memory of cursors: sql_memory_posix_test.cpp.
+// after a failed change and refusals of every change (these two on the
+// embedded database as well). The memory of cursors:
+// sql_memory_posix_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "db/backend/odbc_errors.h"  // the mapping is built with the ODBC back end
 #include "db/session.h"
 #include "db/sql.h"
+#include "db/ubg.h"
 #include "run/download_main.h"
 #include "tests/test_env.h"
 #include "tests/test_server.h"
@@ -52,6 +57,10 @@ TEST(OdbcMapping, DiagnosticsBecomeTheProgramsCodes) {
       {"22008", "date/time field value out of range: \"20240307120061\"", ODBC_CONNECTED, -1852},
       {"22P05", "ERROR: character with byte sequence 0xce 0xa9", ODBC_CONNECTED, -12703},
       {"55P03", "ERROR: could not obtain lock", ODBC_CONNECTED, -54},
+      // refusals of every change: by SQLSTATE, or by the message alone
+      {"25006", "ERROR: cannot execute UPDATE in a read-only transaction", ODBC_CONNECTED, -16000},
+      {"42501", "ERROR: permission denied for table kvs521ubg", ODBC_CONNECTED, -1031},
+      {"HY000", "ERROR: permission denied for table kvs521ubg", ODBC_CONNECTED, -1031},
       // the connection goes: first the end of the channel, then "not connected"
       {"57P01", "FATAL: terminating connection due to administrator command", ODBC_CONNECTED,
        -3113},
@@ -93,6 +102,34 @@ TEST(OdbcMapping, DialectsRewriteOnlyWhatTheirServerNeeds) {
             "update Kvs510Prv  set PrvGvo=TO_DATE(?,'yyyymmdd'),PrvDat=sysdate,"
             "PrvAvn=TO_DATE(?,'yyyymmddHH24MISS') where PrvPnr=?");
 }
+
+// A file made read-only for this account, writable again at the end: its
+// permissions, and where they do not hold (root), the immutable attribute.
+class ReadOnlyFile {
+ public:
+  bool Make(const std::string& path) {
+    path_ = path;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    if (Writable()) std::system(("chattr +i '" + path + "' 2>/dev/null").c_str());
+    return !Writable();
+  }
+  ~ReadOnlyFile() {
+    if (path_.empty()) return;
+    if (Writable()) return;
+    std::system(("chattr -i '" + path_ + "' 2>/dev/null").c_str());
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+  }
+
+ private:
+  bool Writable() const {
+    FILE* f = fopen(path_.c_str(), "r+b");
+    if (f) fclose(f);
+    return f != nullptr;
+  }
+  std::string path_;
+};
 
 // The name of the test database on the server, from the configured value.
 std::string ServerDb(const TestTree& tree) {
@@ -237,6 +274,55 @@ TEST_F(SqlRecoveryTest, FailuresBetweenFetchesLeaveTheCursorAndLaterChangesAlone
   std::vector<std::vector<std::string>> want = {
       {"A1", "neu"}, {"A2", "neu"}, {"A3", "neu"}, {"A4", "neu"}};
   EXPECT_EQ(rows, want);
+}
+
+// A refusal that holds for every change of the session has its own code,
+// the same on every back end: a read-only database (a file the account may
+// not write, or a server whose transactions are read-only) and a login
+// without the privilege to change the table. The embedded database refuses
+// a unit of work already at its start; on a server the releases of a group
+// are refused together. Nothing is changed.
+TEST(RefusalTest, EveryReleaseIsRefusedWithTheRefusalsCode) {
+  struct Case {
+    const char* what;
+    int32_t code;
+  } cases[] = {{"read-only", SQL_READ_ONLY}, {"no privilege", SQL_NO_PRIVILEGE}};
+  for (const Case& c : cases) {
+    if (c.code == SQL_NO_PRIVILEGE && !Test_OnServer()) continue;  // no logins of its own
+    SCOPED_TRACE(c.what);
+    TestTree tree;
+    tree.Connect();  // the embedded database's file in the form it keeps
+    dbDisconnect();
+    tree.Exec(
+        "INSERT INTO Kvs521Ubg (UbgUbg, UbgDna, UbgDwn) VALUES ('R1', 'NEU', 'M1'), "
+        "('R2', 'NEU', 'M1')");
+    ReadOnlyFile file;
+    if (c.code == SQL_NO_PRIVILEGE) {
+      tree.Exec("REVOKE UPDATE, DELETE ON Kvs521Ubg FROM CURRENT_USER");
+    } else if (Test_OnServer()) {
+      tree.Exec("ALTER DATABASE " + ServerDb(tree) + " SET default_transaction_read_only = on");
+    } else if (!file.Make(tree.dbPath())) {
+      ADD_FAILURE() << "this account writes a read-only file";
+      continue;
+    }
+    ASSERT_EQ(Db_ConnectWith(tree.login().c_str(), tree.pass().c_str(), tree.net8().c_str()), 0);
+    UbgRow r1{}, r2{};
+    for (UbgRow* r : {&r1, &r2}) {
+      CopyText(r->UbgUbg, r == &r1 ? "R1" : "R2");
+      CopyText(r->UbgDna, "NEU");
+      CopyText(r->UbgDwn, "M1");
+    }
+    EXPECT_EQ(Ubg_PKeyFrei(r1), c.code);
+    const int32_t begin = Sql_Begin();
+    EXPECT_EQ(begin, Test_OnServer() ? 0 : c.code);
+    if (begin == 0) {
+      Sql_DeferBegin();
+      EXPECT_EQ(Ubg_PKeyFrei(r1) + Ubg_PKeyFrei(r2), 0);  // kept
+      EXPECT_EQ(Sql_DeferRun(), c.code);
+    }
+    dbDisconnect();
+    EXPECT_EQ(tree.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn = 'M1'"), "2");
+  }
 }
 
 }  // namespace

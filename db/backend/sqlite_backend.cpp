@@ -67,6 +67,11 @@ int32_t MapError(sqlite3* db, int rc) {
       break;
   }
   switch (rc & 0xff) {
+    case SQLITE_READONLY:  // a file or folder the account may not write; PRAGMA query_only
+      return SQL_READ_ONLY;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return SQL_NO_PRIVILEGE;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return SQL_RESOURCE_BUSY;
@@ -239,9 +244,13 @@ class SqliteBackend final : public DbBackend {
     return Step(commit_);
   }
 
+  // A file the account may not write is opened for reading only; the write
+  // lock of a unit of work would be granted all the same (in WAL mode), and
+  // the first change refused: the unit is refused at once instead.
   int32_t Begin() override {
     if (!db_) return SQL_NOT_CONNECTED;
     if (!sqlite3_get_autocommit(db_)) return SQL_OK;  // already in a transaction
+    if (sqlite3_db_readonly(db_, "main") == 1) return SQL_READ_ONLY;
     return Step(begin_);
   }
 
