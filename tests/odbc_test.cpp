@@ -20,6 +20,7 @@
 #include "db/sql.h"
 #include "db/ubg.h"
 #include "run/download_main.h"
+#include "support/platform.h"
 #include "tests/test_env.h"
 #include "tests/test_server.h"
 
@@ -228,6 +229,51 @@ TEST_F(OdbcServer, ACursorTheServerCannotServeEndsWithAnError) {
     EXPECT_EQ(Sql_Close(&cur), 0);
     Sql_End(false);
   }
+}
+
+// The first call that finds the connection gone answers -3113, every later
+// one -3114: a grouped batch (the session's clock, set first, finds it), a
+// fetch beyond the rows at hand, a commit and a rollback of a unit of work.
+TEST_F(OdbcServer, LostConnectionIsToldOnceAsEndOfChannel) {
+  tree_.Exec(
+      "INSERT INTO Kvs521Ubg (UbgUbg, UbgDwn) SELECT '' || (1000 + i), 'M1' "
+      "FROM generate_series(1, 300) i");
+  char key[5] = "1001", dwn[9] = "M1";
+  HostVar in[] = {HvStr(key), HvStr(dwn)};
+  HostVar out[] = {HvStr(key)};
+  SqlChange frei =
+      SQL_CHANGE("Ubg_PKeyFrei",
+                 "update KVS521Ubg  set UbgDwn=NULL,UbgDat=sysdate where UbgUbg=:b0 and "
+                 "UbgDwn=:b1");
+  SqlStmt cur("select UbgUbg  from Kvs521Ubg where UbgDwn=:b0 order by UbgUbg");
+  enum Op { kBatch, kFetch, kCommit, kRollback };
+  for (Op op : {kBatch, kFetch, kCommit, kRollback}) {
+    SCOPED_TRACE(op);
+    Plat_SetClock(op == kBatch ? 1709798702 : 0);
+    ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
+    if (op == kFetch) {
+      ASSERT_EQ(Sql_Open(&cur, in + 1, 1), 0);
+    } else {
+      ASSERT_EQ(Sql_Begin(), 0);
+      if (op == kBatch) Sql_DeferBegin();
+      ASSERT_EQ(Sql_Change(&frei, in), 0);
+    }
+    TestServer("").Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                        ServerDb(tree_) + "'");
+    int32_t rc = 0;
+    if (op == kBatch) rc = Sql_DeferRun();
+    if (op == kCommit) rc = Sql_End(true);
+    if (op == kRollback) rc = Sql_End(false);
+    while (op == kFetch && (rc = Sql_Fetch(&cur, out)) == 0) {
+    }
+    EXPECT_EQ(rc, SQL_EOF_COMMUNICATION);
+    EXPECT_EQ(Sql_Begin(), SQL_NOT_CONNECTED);
+    EXPECT_EQ(Sql_Change(&frei, in), SQL_NOT_CONNECTED);
+    EXPECT_EQ(dbCommit(), SQL_NOT_CONNECTED);
+    dbDisconnect();
+  }
+  Plat_SetClock(0);
+  EXPECT_EQ(tree_.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn IS NULL"), "0");
 }
 
 // A failed change or query does not spoil the session: the cursor goes on,

@@ -165,8 +165,8 @@ class OdbcBackend final : public DbBackend {
     if (dialect_ != DIALECT_POSTGRESQL || lost_ || !dbc_ || dirty_ || unit_) return;
     char sql[96];
     snprintf(sql, sizeof sql, "analyze %.64s", table);
-    Direct(sql);
-    Commit();
+    Unheard(Direct(sql));
+    if (!lost_) Unheard(Commit());
   }
 
   // psqlODBC takes several statements in one text, with their placeholders
@@ -177,7 +177,7 @@ class OdbcBackend final : public DbBackend {
   int32_t ExecuteBatch(SqlStmt* const* sts, const HostVar* in, const int* nin, int n,
                        int32_t* codes) override {
     if (!statement_undone_) return DbBackend::ExecuteBatch(sts, in, nin, n, codes);
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     if (batch_ == SQL_NULL_HSTMT &&
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &batch_))) {
       batch_ = SQL_NULL_HSTMT;
@@ -208,6 +208,7 @@ class OdbcBackend final : public DbBackend {
     int32_t code = Bind(batch_, batch_ind_.data(), &batch_utf8_, in, inputs);
     if (code != SQL_OK) return code;
     if (clock) SyncClock();
+    if (lost_) return Lost();  // found by the server-side prepares or the clock
     SQLRETURN r = SQLExecDirect(batch_, Text(batch_text_.c_str()), SQL_NTS);
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
       code = Fail(SQL_HANDLE_STMT, batch_);
@@ -232,7 +233,8 @@ class OdbcBackend final : public DbBackend {
   }
 
   int32_t Prepare(SqlStmt* st) override {
-    if (lost_ || !dbc_) return SQL_NOT_CONNECTED;
+    if (!dbc_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     auto* p = new OdbcStmt;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &p->h))) {
       delete p;
@@ -281,11 +283,12 @@ class OdbcBackend final : public DbBackend {
 
   int32_t Execute(SqlStmt* st, const HostVar* in, int nin) override {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     if (p->noop) return SQL_OK;
     int32_t code = Bind(p, in, nin);
     if (code != SQL_OK) return code;
     if (p->uses_clock) SyncClock();
+    if (lost_) return Lost();
     SQLRETURN r = p->direct.empty() ? SQLExecute(p->h)
                                     : SQLExecDirect(p->h, Text(p->direct.c_str()), SQL_NTS);
     if (r == SQL_NO_DATA) {
@@ -307,17 +310,18 @@ class OdbcBackend final : public DbBackend {
     if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
     // After the rollback that follows a change that failed or touched
     // nothing, nothing waits for a commit.
-    if (IsRollback(p)) ReleaseIfIdle();
+    if (IsRollback(p)) Unheard(ReleaseIfIdle());
     return code;
   }
 
   int32_t SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* out,
                      int nout) override {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     int32_t code = Bind(p, in, nin);
     if (code != SQL_OK) return code;
     if (p->uses_clock) SyncClock();
+    if (lost_) return Lost();
     SQLRETURN r = SQLExecute(p->h);
     if (SQL_SUCCEEDED(r)) r = SQLFetch(p->h);
     if (r == SQL_NO_DATA) {
@@ -338,7 +342,7 @@ class OdbcBackend final : public DbBackend {
       }
     }
     if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
-    ReleaseIfIdle();
+    Unheard(ReleaseIfIdle());
     return code;
   }
 
@@ -348,14 +352,15 @@ class OdbcBackend final : public DbBackend {
       p->open = false;
       if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
     }
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     int32_t code = Bind(p, in, nin);
     if (code != SQL_OK) return code;
     if (p->uses_clock) SyncClock();
+    if (lost_) return Lost();
     if (!SQL_SUCCEEDED(SQLExecute(p->h))) {
       code = Fail(SQL_HANDLE_STMT, p->h);
       if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
-      ReleaseIfIdle();
+      Unheard(ReleaseIfIdle());
       return code;
     }
     p->open = true;
@@ -383,7 +388,7 @@ class OdbcBackend final : public DbBackend {
   int32_t Fetch(SqlStmt* st, const HostVar* out, int nout) override {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
     if (!p->open) return SQL_CURSOR_INVALID;
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     if (p->gone) return SQL_CURSOR_INVALID;
     if (p->at_end) return SQL_NOTFOUND;  // stays at the end until closed
     SQLRETURN r = SQLFetch(p->h);
@@ -401,7 +406,7 @@ class OdbcBackend final : public DbBackend {
       // asks the driver for a cursor the server may have dropped with it.
       p->gone = true;
       if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
-      ReleaseIfIdle();
+      Unheard(ReleaseIfIdle());
     }
     return code;
   }
@@ -410,15 +415,16 @@ class OdbcBackend final : public DbBackend {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
     if (!p->open) return SQL_CURSOR_INVALID;
     p->open = false;
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     if (!SQL_SUCCEEDED(SQLFreeStmt(p->h, SQL_CLOSE)) && !p->gone)
       return Fail(SQL_HANDLE_STMT, p->h);
-    ReleaseIfIdle();
+    Unheard(ReleaseIfIdle());
     return SQL_OK;
   }
 
   int32_t Commit() override {
-    if (!dbc_ || lost_) return SQL_NOT_CONNECTED;
+    if (!dbc_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     if (aborted_ != 0) {  // the work to commit was rolled back on the way
       int32_t code = aborted_;
       aborted_ = 0;
@@ -439,13 +445,15 @@ class OdbcBackend final : public DbBackend {
   // The session is in manual-commit mode: a unit of work needs nothing to
   // begin; its changes wait for its commit (rows are locked as they change).
   int32_t Begin() override {
-    if (!dbc_ || lost_) return SQL_NOT_CONNECTED;
+    if (!dbc_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     unit_ = true;
     return SQL_OK;
   }
 
   int32_t Rollback() override {
-    if (!dbc_ || lost_) return SQL_NOT_CONNECTED;
+    if (!dbc_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     // A plain "rollback" keeps the cursors earlier transactions opened.
     int32_t rc = Direct(dialect_ == DIALECT_POSTGRESQL ? "rollback" : "ROLLBACK");
     if (rc != SQL_OK && !lost_ && SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK)))
@@ -462,8 +470,8 @@ class OdbcBackend final : public DbBackend {
   void SetLockWait(int32_t ms) override {
     lock_wait_ms_ = ms;
     if (dbc_ && !lost_ && dialect_ == DIALECT_POSTGRESQL) {
-      LockTimeout();
-      if (!dirty_) Commit();
+      Unheard(LockTimeout());
+      if (!dirty_ && !lost_) Unheard(Commit());
     }
   }
 
@@ -493,7 +501,7 @@ class OdbcBackend final : public DbBackend {
       }
       text.push_back(c);
     }
-    if (k == p->nparams && Direct(text.c_str()) == SQL_OK) {
+    if (k == p->nparams && Unheard(Direct(text.c_str())) == SQL_OK) {
       p->server_name.assign(name);
       return;
     }
@@ -504,6 +512,7 @@ class OdbcBackend final : public DbBackend {
   // Connects with a full connection string, manual commit.
   int32_t Login(const std::string& conn) {
     lost_ = false;
+    loss_told_ = false;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
       env_ = SQL_NULL_HENV;
       return SQL_NO_SUCH_DATABASE;
@@ -634,11 +643,11 @@ class OdbcBackend final : public DbBackend {
                "select set_config('vk.clock','%04d-%02d-%02d %02d:%02d:%02d',false)",
                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     }
-    if (Direct(sql) != SQL_OK) return;
+    if (Unheard(Direct(sql)) != SQL_OK) return;
     clock_sent_ = want;
     // A setting made in a transaction goes with its rollback: where the
     // transaction is nobody else's, it is committed at once.
-    if (!dirty_ && !unit_ && savepoints_ == 0) Commit();
+    if (!dirty_ && !unit_ && savepoints_ == 0) Unheard(Commit());
   }
 
   // PostgreSQL waits for a row another session holds at most this long,
@@ -660,10 +669,29 @@ class OdbcBackend final : public DbBackend {
     return code;
   }
 
-  // The result code of the failure just reported on a handle; a lost
-  // connection is remembered, and from then on every call answers -3114.
+  // The result code of the failure just reported on a handle. A lost
+  // connection is remembered: the call that finds it answers -3113, and
+  // from then on every call answers -3114 (see Lost).
   int32_t Fail(SQLSMALLINT type, SQLHANDLE h) {
-    return Diagnose(type, h, lost_ ? ODBC_LOST : ODBC_CONNECTED);
+    if (lost_) return Lost();
+    const int32_t code = Diagnose(type, h, ODBC_CONNECTED);
+    if (!lost_) return code;
+    loss_told_ = true;
+    return SQL_EOF_COMMUNICATION;
+  }
+
+  // A lost connection as the caller hears of it: -3113 the first time, then
+  // -3114. A step whose result nobody hears (the session's clock, a
+  // server-side prepare, the commit of a finished read) passes it through
+  // Unheard: then the next call tells the loss as -3113.
+  int32_t Lost() {
+    if (loss_told_) return SQL_NOT_CONNECTED;
+    loss_told_ = true;
+    return SQL_EOF_COMMUNICATION;
+  }
+  int32_t Unheard(int32_t code) {
+    if (code == SQL_EOF_COMMUNICATION) loss_told_ = false;
+    return code;
   }
 
   int32_t Diagnose(SQLSMALLINT type, SQLHANDLE h, OdbcPhase phase) {
@@ -824,6 +852,7 @@ class OdbcBackend final : public DbBackend {
   std::vector<OdbcStmt*> fresh_;  // cursors opened in the transaction still open
   bool connected_ = false;
   bool lost_ = false;
+  bool loss_told_ = false;         // a caller has heard of the loss (-3113)
   bool dirty_ = false;             // a change not yet committed (outside a guarded change)
   bool statement_undone_ = false;  // psqlODBC with Protocol 7.4-2
   bool dbms_oracle_ = false;
