@@ -165,6 +165,8 @@ TEST_F(OdbcServer, ConnectFailuresHaveTheirCodes) {
     EXPECT_EQ(Db_ConnectWith(c.user.c_str(), c.pass.c_str(), c.net8.c_str()), c.code) << c.net8;
     dbDisconnect();
   }
+  Db_ConnectWith(user.c_str(), "wrong", tree_.net8().c_str());
+  EXPECT_NE(strstr(Sql_LastError(), "password authentication failed"), nullptr) << Sql_LastError();
 }
 
 TEST_F(OdbcServer, WrongPasswordEndsTheRunWithLoginRefused) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -57,6 +58,9 @@ TEST_F(SqlTest, ResultCodesOfTheEmbeddedDatabase) {
   HostVar win[] = {HvStr(text)};
   EXPECT_EQ(Sql_Exec(&wide, win), SQL_VALUE_TOO_LARGE);
   EXPECT_EQ(Sql_SelectInto(&table, in, out), SQL_TABLE_UNKNOWN);
+  std::string why = Sql_LastError();  // the database's own words
+  std::transform(why.begin(), why.end(), why.begin(), ::tolower);
+  EXPECT_NE(why.find("kvs999xyz"), std::string::npos) << why;
   EXPECT_EQ(Sql_SelectInto(&column, in, out), SQL_COLUMN_UNKNOWN);
   dbCommit();
 }

@@ -106,6 +106,7 @@ class OdbcBackend final : public DbBackend {
   ~OdbcBackend() override { Hangup(); }
 
   int32_t Connect(const char* target, const char* user, const char* password) override {
+    last_error_[0] = '\0';
     if (!target || !*target) return SQL_NO_SUCH_DATABASE;
     std::string conn = strchr(target, '=') ? std::string(target) : "DSN=" + Attribute(target);
     if (user && *user) conn += ";UID=" + Attribute(user);
@@ -151,6 +152,8 @@ class OdbcBackend final : public DbBackend {
   }
 
   void Disconnect() override { Hangup(); }
+
+  const char* LastError() const override { return last_error_; }
 
   // Oracle undoes a failed statement alone; psqlODBC does with Protocol
   // 7.4-2 (rolling the whole transaction back only where nothing before the
@@ -705,8 +708,24 @@ class OdbcBackend final : public DbBackend {
     }
     const char* s = reinterpret_cast<const char*>(state);
     const char* m = reinterpret_cast<const char*>(msg);
+    Keep(s, m);
     if (phase == ODBC_CONNECTED && OdbcErr_IsConnectionLoss(s, m)) lost_ = true;
     return OdbcErr_Map(s, native, m, phase);
+  }
+
+  // The SQLSTATE and the driver's text as the last error, on one line in
+  // Windows-1252.
+  void Keep(const char* state, const char* msg) {
+    int k = snprintf(last_error_, sizeof last_error_, "%s%s", state, *state ? ": " : "");
+    if (k < 0 || static_cast<size_t>(k) >= sizeof last_error_) k = 0;
+    char* text = last_error_ + k;
+    const size_t room = sizeof last_error_ - static_cast<size_t>(k);
+    if (utf8_)
+      Cp1252_FromUtf8(msg, strlen(msg), text, room);
+    else
+      snprintf(text, room, "%s", msg);
+    for (char* c = text; *c; ++c)
+      if (*c == '\n' || *c == '\r' || *c == '\t') *c = ' ';
   }
 
   void Free(OdbcStmt* p) {
@@ -863,6 +882,7 @@ class OdbcBackend final : public DbBackend {
   int savepoints_ = 0;   // savepoints of ours open in the transaction
   int32_t aborted_ = 0;  // the open transaction was rolled back whole: its failure
   Dialect dialect_ = DIALECT_ORACLE;
+  char last_error_[600] = "";
 };
 
 }  // namespace
