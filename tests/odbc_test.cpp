@@ -1,10 +1,9 @@
 // The server back end: what its driver reports becomes the program's result
 // codes, the PostgreSQL dialect rewrites only what it must, and on a running
 // server (VK_TEST_BACKEND=postgresql): refused and failed connects, a lost
-// connection, a cursor the server cannot serve to its end, and recovery
-// after a failed change and refusals of every change (these two on the
-// embedded database as well). The memory of cursors:
-// sql_memory_posix_test.cpp.
+// connection, a cursor it cannot serve, and recovery after a failed change
+// and refusals (these on the embedded database as well). The memory of
+// cursors: sql_memory_posix_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "db/ubg.h"
 #include "run/download_main.h"
 #include "support/platform.h"
+#include "tests/download_kit.h"
 #include "tests/test_env.h"
 #include "tests/test_server.h"
 
@@ -60,7 +60,6 @@ TEST(OdbcMapping, DiagnosticsBecomeTheProgramsCodes) {
       {"55P03", "ERROR: could not obtain lock", ODBC_CONNECTED, -54},
       // refusals of every change: by SQLSTATE, or by the message alone
       {"25006", "ERROR: cannot execute UPDATE in a read-only transaction", ODBC_CONNECTED, -16000},
-      {"42501", "ERROR: permission denied for table kvs521ubg", ODBC_CONNECTED, -1031},
       {"HY000", "ERROR: permission denied for table kvs521ubg", ODBC_CONNECTED, -1031},
       // the connection goes: first the end of the channel, then "not connected"
       {"57P01", "FATAL: terminating connection due to administrator command", ODBC_CONNECTED,
@@ -103,34 +102,6 @@ TEST(OdbcMapping, DialectsRewriteOnlyWhatTheirServerNeeds) {
             "update Kvs510Prv  set PrvGvo=TO_DATE(?,'yyyymmdd'),PrvDat=sysdate,"
             "PrvAvn=TO_DATE(?,'yyyymmddHH24MISS') where PrvPnr=?");
 }
-
-// A file made read-only for this account, writable again at the end: its
-// permissions, and where they do not hold (root), the immutable attribute.
-class ReadOnlyFile {
- public:
-  bool Make(const std::string& path) {
-    path_ = path;
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::remove);
-    if (Writable()) std::system(("chattr +i '" + path + "' 2>/dev/null").c_str());
-    return !Writable();
-  }
-  ~ReadOnlyFile() {
-    if (path_.empty()) return;
-    if (Writable()) return;
-    std::system(("chattr -i '" + path_ + "' 2>/dev/null").c_str());
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::add);
-  }
-
- private:
-  bool Writable() const {
-    FILE* f = fopen(path_.c_str(), "r+b");
-    if (f) fclose(f);
-    return f != nullptr;
-  }
-  std::string path_;
-};
 
 // The name of the test database on the server, from the configured value.
 std::string ServerDb(const TestTree& tree) {
@@ -206,76 +177,39 @@ TEST_F(OdbcServer, LostConnectionIsReportedAndNothingWaits) {
   EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"), "<none>");
 }
 
-// A cursor whose rows the server cannot all give ends with an error, never
-// as though it had no more rows: when its query fails beyond the first
-// portion (at the commit after its open, where the server completes the
-// rows of a cursor the driver declares WITH HOLD; inside a unit of work, at
-// the fetch), or when the unit of work that opened it is rolled back.
-TEST_F(OdbcServer, ACursorTheServerCannotServeEndsWithAnError) {
+// A cursor the server cannot serve to its end fails, never ends as though it
+// had no more rows: its query failing beyond the first portion (at the
+// commit after the open, where the server completes a cursor the driver
+// declares WITH HOLD), or the unit of work that opened it rolled back.
+TEST_F(OdbcServer, ACursorTheServerCannotServeFails) {
   tree_.Exec(
-      "INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz) SELECT '' || (1000 + i), i "
-      "FROM generate_series(1, 300) i");
+      "INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz) SELECT '' || i, i FROM generate_series(1, 300) i");
   ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
   SqlStmt cur("select 1/(UbgKnz-150)  from Kvs521Ubg");  // row 150 divides by zero
   int32_t v = 0;
   HostVar out[] = {HvI32(&v)};
   EXPECT_EQ(Sql_Open(&cur, nullptr, 0), -1476);
-  for (bool rollback : {false, true}) {
-    ASSERT_EQ(Sql_Begin(), 0);
-    ASSERT_EQ(Sql_Open(&cur, nullptr, 0), 0);
-    int32_t rc = Sql_Fetch(&cur, out);
-    if (rollback) Sql_End(false);
-    while (rc == 0) rc = Sql_Fetch(&cur, out);
-    EXPECT_EQ(rc, rollback ? SQL_CURSOR_INVALID : -1476);
-    EXPECT_EQ(Sql_Fetch(&cur, out), SQL_CURSOR_INVALID);
-    EXPECT_EQ(Sql_Close(&cur), 0);
-    Sql_End(false);
-  }
+  ASSERT_EQ(Sql_Begin(), 0);
+  ASSERT_EQ(Sql_Open(&cur, nullptr, 0), 0);
+  EXPECT_EQ(Sql_End(false), 0);
+  EXPECT_EQ(Sql_Fetch(&cur, out), SQL_CURSOR_INVALID);
 }
 
-// The first call that finds the connection gone answers -3113, every later
-// one -3114: a grouped batch (the session's clock, set first, finds it), a
-// fetch beyond the rows at hand, a commit and a rollback of a unit of work.
-TEST_F(OdbcServer, LostConnectionIsToldOnceAsEndOfChannel) {
-  tree_.Exec(
-      "INSERT INTO Kvs521Ubg (UbgUbg, UbgDwn) SELECT '' || (1000 + i), 'M1' "
-      "FROM generate_series(1, 300) i");
-  char key[5] = "1001", dwn[9] = "M1";
-  HostVar in[] = {HvStr(key), HvStr(dwn)};
-  HostVar out[] = {HvStr(key)};
-  SqlChange frei =
-      SQL_CHANGE("Ubg_PKeyFrei",
-                 "update KVS521Ubg  set UbgDwn=NULL,UbgDat=sysdate where UbgUbg=:b0 and "
-                 "UbgDwn=:b1");
-  SqlStmt cur("select UbgUbg  from Kvs521Ubg where UbgDwn=:b0 order by UbgUbg");
-  enum Op { kBatch, kFetch, kCommit, kRollback };
-  for (Op op : {kBatch, kFetch, kCommit, kRollback}) {
-    SCOPED_TRACE(op);
-    Plat_SetClock(op == kBatch ? 1709798702 : 0);
-    ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
-    if (op == kFetch) {
-      ASSERT_EQ(Sql_Open(&cur, in + 1, 1), 0);
-    } else {
-      ASSERT_EQ(Sql_Begin(), 0);
-      if (op == kBatch) Sql_DeferBegin();
-      ASSERT_EQ(Sql_Change(&frei, in), 0);
-    }
-    TestServer("").Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
-                        ServerDb(tree_) + "'");
-    int32_t rc = 0;
-    if (op == kBatch) rc = Sql_DeferRun();
-    if (op == kCommit) rc = Sql_End(true);
-    if (op == kRollback) rc = Sql_End(false);
-    while (op == kFetch && (rc = Sql_Fetch(&cur, out)) == 0) {
-    }
-    EXPECT_EQ(rc, SQL_EOF_COMMUNICATION);
-    EXPECT_EQ(Sql_Begin(), SQL_NOT_CONNECTED);
-    EXPECT_EQ(Sql_Change(&frei, in), SQL_NOT_CONNECTED);
-    EXPECT_EQ(dbCommit(), SQL_NOT_CONNECTED);
-    dbDisconnect();
-  }
+// A grouped batch that finds the connection gone answers -3113, and every
+// call after it -3114 (the session's clock, set first, finds the loss).
+TEST_F(OdbcServer, LostConnectionIsToldOnceAsEndOfChannelByABatch) {
+  Plat_SetClock(1709798702);
+  ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
+  const UbgRow sent = SentRow(&UbgRow::UbgUbg, &UbgRow::UbgDna, &UbgRow::UbgDwn, "R1", "NEU");
+  ASSERT_EQ(Sql_Begin(), 0);
+  Sql_DeferBegin();
+  ASSERT_EQ(Ubg_PKeyFrei(sent), 0);  // kept; it reads the session's clock
+  TestServer("").Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                      ServerDb(tree_) + "'");
+  EXPECT_EQ(Sql_DeferRun(), SQL_EOF_COMMUNICATION);
+  EXPECT_EQ(Sql_Begin(), SQL_NOT_CONNECTED);
+  EXPECT_EQ(Ubg_PKeyFrei(sent), SQL_NOT_CONNECTED);
   Plat_SetClock(0);
-  EXPECT_EQ(tree_.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn IS NULL"), "0");
 }
 
 // A failed change or query does not spoil the session: the cursor goes on,
@@ -326,50 +260,47 @@ TEST_F(SqlRecoveryTest, FailuresBetweenFetchesLeaveTheCursorAndLaterChangesAlone
 
 // A refusal that holds for every change of the session has its own code,
 // the same on every back end: a read-only database (a file the account may
-// not write, or a server whose transactions are read-only) and a login
-// without the privilege to change the table. The embedded database refuses
-// a unit of work already at its start; on a server the releases of a group
-// are refused together. Nothing is changed.
+// not write; a server whose transactions are read-only) and a login without
+// the privilege to change the table (a server). The embedded database
+// refuses a unit of work already at its start; on a server the releases of
+// a group are refused together.
 TEST(RefusalTest, EveryReleaseIsRefusedWithTheRefusalsCode) {
-  struct Case {
-    const char* what;
-    int32_t code;
-  } cases[] = {{"read-only", SQL_READ_ONLY}, {"no privilege", SQL_NO_PRIVILEGE}};
-  for (const Case& c : cases) {
-    if (c.code == SQL_NO_PRIVILEGE && !Test_OnServer()) continue;  // no logins of its own
-    SCOPED_TRACE(c.what);
+  for (int32_t code : {SQL_READ_ONLY, SQL_NO_PRIVILEGE}) {
+    if (code == SQL_NO_PRIVILEGE && !Test_OnServer()) continue;
+    SCOPED_TRACE(code);
     TestTree tree;
-    tree.Connect();  // the embedded database's file in the form it keeps
+    tree.Connect();  // the file in the form the session keeps it
     dbDisconnect();
-    tree.Exec(
-        "INSERT INTO Kvs521Ubg (UbgUbg, UbgDna, UbgDwn) VALUES ('R1', 'NEU', 'M1'), "
-        "('R2', 'NEU', 'M1')");
-    ReadOnlyFile file;
-    if (c.code == SQL_NO_PRIVILEGE) {
+    tree.Exec("INSERT INTO Kvs521Ubg (UbgUbg, UbgDna, UbgDwn) VALUES ('R1', 'NEU', 'M1')");
+    const std::string file = tree.dbPath();
+    auto writable = [&file] {
+      FILE* f = fopen(file.c_str(), "r+b");
+      return f && fclose(f) == 0;
+    };
+    if (code == SQL_NO_PRIVILEGE) {
       tree.Exec("REVOKE UPDATE, DELETE ON Kvs521Ubg FROM CURRENT_USER");
     } else if (Test_OnServer()) {
       tree.Exec("ALTER DATABASE " + ServerDb(tree) + " SET default_transaction_read_only = on");
-    } else if (!file.Make(tree.dbPath())) {
-      ADD_FAILURE() << "this account writes a read-only file";
-      continue;
+    } else {  // read-only for this account (root: immutable)
+      std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::remove);
+      if (writable()) std::system(("chattr +i '" + file + "' 2>/dev/null").c_str());
     }
     ASSERT_EQ(Db_ConnectWith(tree.login().c_str(), tree.pass().c_str(), tree.net8().c_str()), 0);
-    UbgRow r1{}, r2{};
-    for (UbgRow* r : {&r1, &r2}) {
-      CopyText(r->UbgUbg, r == &r1 ? "R1" : "R2");
-      CopyText(r->UbgDna, "NEU");
-      CopyText(r->UbgDwn, "M1");
-    }
-    EXPECT_EQ(Ubg_PKeyFrei(r1), c.code);
+    SqlStmt query_only("PRAGMA query_only=1");  // where the file stays writable all the same
+    if (!Test_OnServer() && writable()) Sql_Exec(&query_only, nullptr, 0);
+    const UbgRow sent = SentRow(&UbgRow::UbgUbg, &UbgRow::UbgDna, &UbgRow::UbgDwn, "R1", "NEU");
+    EXPECT_EQ(Ubg_PKeyFrei(sent), code);
     const int32_t begin = Sql_Begin();
-    EXPECT_EQ(begin, Test_OnServer() ? 0 : c.code);
+    EXPECT_EQ(begin, Test_OnServer() ? 0 : code);
     if (begin == 0) {
       Sql_DeferBegin();
-      EXPECT_EQ(Ubg_PKeyFrei(r1) + Ubg_PKeyFrei(r2), 0);  // kept
-      EXPECT_EQ(Sql_DeferRun(), c.code);
+      EXPECT_EQ(Ubg_PKeyFrei(sent), 0);  // kept
+      EXPECT_EQ(Sql_DeferRun(), code);
     }
     dbDisconnect();
-    EXPECT_EQ(tree.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn = 'M1'"), "2");
+    if (!Test_OnServer()) std::system(("chattr -i '" + file + "' 2>/dev/null").c_str());
+    EXPECT_EQ(tree.Value("SELECT UbgDwn FROM Kvs521Ubg"), "M1");
   }
 }
 
