@@ -15,6 +15,7 @@ DbBackend* g_backend = nullptr;
 const DbBackendRow* g_rows = nullptr;  // nullptr: the build's own table
 int g_nrows = 0;
 const char* g_missing = "";
+char g_connect_error[600] = "";
 
 // The login text user/password@connect holds at most 100 characters.
 constexpr size_t kLoginMax = 100;
@@ -74,9 +75,12 @@ char* Db_BuiltBackends(char* out, int out_size) {
 
 const char* Db_MissingBackend() { return g_missing; }
 
+const char* Db_ConnectError() { return g_connect_error; }
+
 int32_t Db_ConnectWith(const char* user, const char* password, const char* net8) {
   dbDisconnect();
   g_missing = "";
+  g_connect_error[0] = '\0';
   char login[kLoginMax + 2];
   int n = snprintf(login, sizeof login, "%s/%s@%s", user, password, net8);
   if (n < 0 || static_cast<size_t>(n) > kLoginMax) return SQL_LOGIN_REFUSED;
@@ -92,6 +96,7 @@ int32_t Db_ConnectWith(const char* user, const char* password, const char* net8)
   if (!be) return SQL_NO_SUCH_DATABASE;
   int32_t rc = be->Connect(net8 + strlen(row->prefix), user, password);
   if (rc != SQL_OK) {
+    snprintf(g_connect_error, sizeof g_connect_error, "%s", be->LastError());
     delete be;
     return rc;
   }

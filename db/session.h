@@ -48,3 +48,5 @@ void Db_SetBackends(const DbBackendRow* rows, int count);
 char* Db_BuiltBackends(char* out, int out_size);
 // The name of the back end the last refused connect asked for ("" if none).
 const char* Db_MissingBackend();
+// The database's text of the error that failed the last connect ("" if none).
+const char* Db_ConnectError();

@@ -334,6 +334,11 @@ int32_t Sql_DeferRun() {
 
 void Sql_SetDeferAlways(bool on) { g_defer.always = on; }
 
+const char* Sql_LastError() {
+  DbBackend* be = Db_Backend();
+  return be ? be->LastError() : Db_ConnectError();
+}
+
 void Sql_RefreshStatistics(const char* table) {
   DbBackend* be = Db_Backend();
   if (be && !g_unit) be->RefreshStatistics(table);

@@ -196,6 +196,10 @@ int32_t Sql_DeferRun();
 // are released one by one (best effort; nothing on the embedded database).
 void Sql_RefreshStatistics(const char* table);
 
+// The database's own text of the last error of the session, or of the
+// connect that failed (a server: its SQLSTATE and message); "" if none.
+const char* Sql_LastError();
+
 // Tests: defer on a back end that runs the kept changes one by one.
 void Sql_SetDeferAlways(bool on);
 

@@ -1,11 +1,15 @@
 // The server back end: what its driver reports becomes the program's result
 // codes, the PostgreSQL dialect rewrites only what it must, and on a running
 // server (VK_TEST_BACKEND=postgresql): refused and failed connects, a lost
-// connection, and recovery after a failed change (this one on the embedded
-// database as well). The memory of cursors: sql_memory_posix_test.cpp.
+// connection, a cursor it cannot serve, and recovery after a failed change
+// and refusals (these on the embedded database as well). The memory of
+// cursors: sql_memory_posix_test.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,7 +17,10 @@
 #include "db/backend/odbc_errors.h"  // the mapping is built with the ODBC back end
 #include "db/session.h"
 #include "db/sql.h"
+#include "db/ubg.h"
 #include "run/download_main.h"
+#include "support/platform.h"
+#include "tests/download_kit.h"
 #include "tests/test_env.h"
 #include "tests/test_server.h"
 
@@ -51,6 +58,9 @@ TEST(OdbcMapping, DiagnosticsBecomeTheProgramsCodes) {
       {"22008", "date/time field value out of range: \"20240307120061\"", ODBC_CONNECTED, -1852},
       {"22P05", "ERROR: character with byte sequence 0xce 0xa9", ODBC_CONNECTED, -12703},
       {"55P03", "ERROR: could not obtain lock", ODBC_CONNECTED, -54},
+      // refusals of every change: by SQLSTATE, or by the message alone
+      {"25006", "ERROR: cannot execute UPDATE in a read-only transaction", ODBC_CONNECTED, -16000},
+      {"HY000", "ERROR: permission denied for table kvs521ubg", ODBC_CONNECTED, -1031},
       // the connection goes: first the end of the channel, then "not connected"
       {"57P01", "FATAL: terminating connection due to administrator command", ODBC_CONNECTED,
        -3113},
@@ -126,6 +136,8 @@ TEST_F(OdbcServer, ConnectFailuresHaveTheirCodes) {
     EXPECT_EQ(Db_ConnectWith(c.user.c_str(), c.pass.c_str(), c.net8.c_str()), c.code) << c.net8;
     dbDisconnect();
   }
+  Db_ConnectWith(user.c_str(), "wrong", tree_.net8().c_str());
+  EXPECT_NE(strstr(Sql_LastError(), "password authentication failed"), nullptr) << Sql_LastError();
 }
 
 TEST_F(OdbcServer, WrongPasswordEndsTheRunWithLoginRefused) {
@@ -163,6 +175,41 @@ TEST_F(OdbcServer, LostConnectionIsReportedAndNothingWaits) {
   ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
   EXPECT_EQ(Sql_Change(&del, in), 0);
   EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"), "<none>");
+}
+
+// A cursor the server cannot serve to its end fails, never ends as though it
+// had no more rows: its query failing beyond the first portion (at the
+// commit after the open, where the server completes a cursor the driver
+// declares WITH HOLD), or the unit of work that opened it rolled back.
+TEST_F(OdbcServer, ACursorTheServerCannotServeFails) {
+  tree_.Exec(
+      "INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz) SELECT '' || i, i FROM generate_series(1, 300) i");
+  ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
+  SqlStmt cur("select 1/(UbgKnz-150)  from Kvs521Ubg");  // row 150 divides by zero
+  int32_t v = 0;
+  HostVar out[] = {HvI32(&v)};
+  EXPECT_EQ(Sql_Open(&cur, nullptr, 0), -1476);
+  ASSERT_EQ(Sql_Begin(), 0);
+  ASSERT_EQ(Sql_Open(&cur, nullptr, 0), 0);
+  EXPECT_EQ(Sql_End(false), 0);
+  EXPECT_EQ(Sql_Fetch(&cur, out), SQL_CURSOR_INVALID);
+}
+
+// A grouped batch that finds the connection gone answers -3113, and every
+// call after it -3114 (the session's clock, set first, finds the loss).
+TEST_F(OdbcServer, LostConnectionIsToldOnceAsEndOfChannelByABatch) {
+  Plat_SetClock(1709798702);
+  ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
+  const UbgRow sent = SentRow(&UbgRow::UbgUbg, &UbgRow::UbgDna, &UbgRow::UbgDwn, "R1", "NEU");
+  ASSERT_EQ(Sql_Begin(), 0);
+  Sql_DeferBegin();
+  ASSERT_EQ(Ubg_PKeyFrei(sent), 0);  // kept; it reads the session's clock
+  TestServer("").Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
+                      ServerDb(tree_) + "'");
+  EXPECT_EQ(Sql_DeferRun(), SQL_EOF_COMMUNICATION);
+  EXPECT_EQ(Sql_Begin(), SQL_NOT_CONNECTED);
+  EXPECT_EQ(Ubg_PKeyFrei(sent), SQL_NOT_CONNECTED);
+  Plat_SetClock(0);
 }
 
 // A failed change or query does not spoil the session: the cursor goes on,
@@ -209,6 +256,52 @@ TEST_F(SqlRecoveryTest, FailuresBetweenFetchesLeaveTheCursorAndLaterChangesAlone
   std::vector<std::vector<std::string>> want = {
       {"A1", "neu"}, {"A2", "neu"}, {"A3", "neu"}, {"A4", "neu"}};
   EXPECT_EQ(rows, want);
+}
+
+// A refusal that holds for every change of the session has its own code,
+// the same on every back end: a read-only database (a file the account may
+// not write; a server whose transactions are read-only) and a login without
+// the privilege to change the table (a server). The embedded database
+// refuses a unit of work already at its start; on a server the releases of
+// a group are refused together.
+TEST(RefusalTest, EveryReleaseIsRefusedWithTheRefusalsCode) {
+  for (int32_t code : {SQL_READ_ONLY, SQL_NO_PRIVILEGE}) {
+    if (code == SQL_NO_PRIVILEGE && !Test_OnServer()) continue;
+    SCOPED_TRACE(code);
+    TestTree tree;
+    tree.Connect();  // the file in the form the session keeps it
+    dbDisconnect();
+    tree.Exec("INSERT INTO Kvs521Ubg (UbgUbg, UbgDna, UbgDwn) VALUES ('R1', 'NEU', 'M1')");
+    const std::string file = tree.dbPath();
+    auto writable = [&file] {
+      FILE* f = fopen(file.c_str(), "r+b");
+      return f && fclose(f) == 0;
+    };
+    if (code == SQL_NO_PRIVILEGE) {
+      tree.Exec("REVOKE UPDATE, DELETE ON Kvs521Ubg FROM CURRENT_USER");
+    } else if (Test_OnServer()) {
+      tree.Exec("ALTER DATABASE " + ServerDb(tree) + " SET default_transaction_read_only = on");
+    } else {  // read-only for this account (root: immutable)
+      std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::remove);
+      if (writable()) std::system(("chattr +i '" + file + "' 2>/dev/null").c_str());
+    }
+    ASSERT_EQ(Db_ConnectWith(tree.login().c_str(), tree.pass().c_str(), tree.net8().c_str()), 0);
+    SqlStmt query_only("PRAGMA query_only=1");  // where the file stays writable all the same
+    if (!Test_OnServer() && writable()) Sql_Exec(&query_only, nullptr, 0);
+    const UbgRow sent = SentRow(&UbgRow::UbgUbg, &UbgRow::UbgDna, &UbgRow::UbgDwn, "R1", "NEU");
+    EXPECT_EQ(Ubg_PKeyFrei(sent), code);
+    const int32_t begin = Sql_Begin();
+    EXPECT_EQ(begin, Test_OnServer() ? 0 : code);
+    if (begin == 0) {
+      Sql_DeferBegin();
+      EXPECT_EQ(Ubg_PKeyFrei(sent), 0);  // kept
+      EXPECT_EQ(Sql_DeferRun(), code);
+    }
+    dbDisconnect();
+    if (!Test_OnServer()) std::system(("chattr -i '" + file + "' 2>/dev/null").c_str());
+    EXPECT_EQ(tree.Value("SELECT UbgDwn FROM Kvs521Ubg"), "M1");
+  }
 }
 
 }  // namespace

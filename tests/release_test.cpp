@@ -90,7 +90,6 @@ TEST_P(ReleaseTest, WritesOnlyTheMarksAndKeepsEveryOtherColumnAsStored) {
 }
 
 TEST_P(ReleaseTest, AKeyWithoutAWindows1252FormIsNeitherSentNorReleased) {
-  if (Test_OnServer()) GTEST_SKIP() << "the server refuses to deliver such a row at all";
   const TableCase& c = GetParam();
   // "...Ł" would be fetched as "...?", the key of another row.
   std::string base = c.Key(1);

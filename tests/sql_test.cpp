@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -57,6 +58,9 @@ TEST_F(SqlTest, ResultCodesOfTheEmbeddedDatabase) {
   HostVar win[] = {HvStr(text)};
   EXPECT_EQ(Sql_Exec(&wide, win), SQL_VALUE_TOO_LARGE);
   EXPECT_EQ(Sql_SelectInto(&table, in, out), SQL_TABLE_UNKNOWN);
+  std::string why = Sql_LastError();  // the database's own words
+  std::transform(why.begin(), why.end(), why.begin(), ::tolower);
+  EXPECT_NE(why.find("kvs999xyz"), std::string::npos) << why;
   EXPECT_EQ(Sql_SelectInto(&column, in, out), SQL_COLUMN_UNKNOWN);
   dbCommit();
 }
@@ -151,7 +155,8 @@ TEST_F(SqlTest, DeferredChangesStandOrFallTogether) {
     for (int i = 0; i < 3; ++i) {
       CopyText(key, keys[i]);
       memset(bez, 'n', sizeof bez);
-      bez[i == 2 ? c.third_len : 4 + i] = '\0';  // "nnnn", "nnnnn", ...
+      bez[0] = '\xE4';                           // stored in the database's own form
+      bez[i == 2 ? c.third_len : 4 + i] = '\0';  // "\xE4nnn", "\xE4nnnn", ...
       EXPECT_EQ(Sql_Change(&ch, in), 0);         // kept, not run
       if (i == 0 && c.other_between) {
         EXPECT_EQ(Sql_Exec(&other, nullptr, 0), 0);
@@ -167,11 +172,12 @@ TEST_F(SqlTest, DeferredChangesStandOrFallTogether) {
     } else {
       EXPECT_FALSE(Sql_InUnit());  // rolled back
     }
-    std::string want_a1 = c.stands ? "nnnn" : "alt", want_a2 = c.stands ? "nnnnn" : "alt";
+    std::string want_a1 = c.stands ? "\xC3\xA4nnn" : "alt",
+                want_a2 = c.stands ? "\xC3\xA4nnnn" : "alt";
     EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"), want_a1);
     EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A2'"), want_a2);
     EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A3'"),
-              c.stands ? "nnnnn" : "alt");
+              c.stands ? "\xC3\xA4nnnn" : "alt");
     // The change between ran in the unit: it went with the unit's rollback.
     EXPECT_EQ(tree_.Value("SELECT coalesce(UbgTxt, '-') FROM Kvs521Ubg WHERE UbgUbg='A4'"), "-");
   }
@@ -241,15 +247,11 @@ TEST_F(SqlTest, TextIsWindows1252InTheProgramAndUtf8Stored) {
   EXPECT_STREQ(bez, "S\xE4tze \x80");
   EXPECT_STREQ(txt, "\xE4\xE4\xE4");  // cut by characters to the field
 
-  // A character without a Windows-1252 form: the embedded database gives
-  // '?', the server refuses the row; either way the session goes on.
+  // A character without a Windows-1252 form arrives as '?' (a key's row
+  // fails: ForeignTextTest).
   CopyText(key, "A3");
-  if (Test_OnServer()) {
-    EXPECT_LT(Sql_SelectInto(&read, in, out), 0);
-  } else {
-    ASSERT_EQ(Sql_SelectInto(&read, in, out), 0);
-    EXPECT_STREQ(bez, "?");
-  }
+  ASSERT_EQ(Sql_SelectInto(&read, in, out), 0);
+  EXPECT_STREQ(bez, "?");
   CopyText(key, "A1");
 
   char neu[31] =

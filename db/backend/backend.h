@@ -18,6 +18,9 @@ class DbBackend {
   // "odbc:", or a data source name).
   virtual int32_t Connect(const char* target, const char* user, const char* password) = 0;
   virtual void Disconnect() = 0;
+  // The database's own text of the last error (also of a connect that
+  // failed), in Windows-1252; "" when there is none.
+  virtual const char* LastError() const = 0;
 
   virtual int32_t Prepare(SqlStmt* st) = 0;  // sets st->handle on success
   virtual void Release(SqlStmt* st) = 0;     // frees st->handle

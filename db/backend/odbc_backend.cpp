@@ -7,9 +7,15 @@
 // session run and commit beside it. The statement texts reach the server in
 // its dialect, chosen from the name the server gives itself.
 //
-// Text travels in Windows-1252 both ways: on PostgreSQL the session asks
-// the server for that client encoding; on Oracle the client's NLS_LANG says
-// it. Nothing is converted here.
+// Text is Windows-1252 in the program. On Oracle it travels so (the
+// client's NLS_LANG says it) and nothing is converted here. On PostgreSQL the
+// session reads and writes UTF-8, which holds every character the server
+// stores, and converts here the way the embedded database does: a fetched
+// text is cut to its field by characters, a character without a
+// Windows-1252 form becomes '?', and a key that arrives changed fails its row
+// (SQL_NO_CP1252); inputs are turned into UTF-8 before they are bound. The
+// server never has to convert a row it sends, so no fetch fails for a
+// character of one row.
 //
 // PostgreSQL's driver (psqlODBC) is held to what the program needs whatever
 // its data source says: rows fetched in portions through a server cursor
@@ -18,6 +24,7 @@
 // 7.4-2, so that it does not spoil the session's later statements).
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,6 +35,7 @@
 #include "db/backend/dialect.h"
 #include "db/backend/odbc_errors.h"
 #include "db/backend/odbc_headers.h"
+#include "support/cp1252.h"
 #include "support/platform.h"
 
 namespace {
@@ -38,8 +46,12 @@ struct OdbcStmt {
   SQLSMALLINT nparams = 0;  // placeholders of the text
   bool open = false;        // cursor: opened and not closed
   bool at_end = false;      // cursor: the last fetch found no row
-  std::string direct;       // savepoint and rollback: the text, run as it stands
-  std::string sql;          // a change: the text in the server's dialect (batches)
+  // Cursor: gone on the server (a fetch failed, or the transaction that
+  // opened it was rolled back); closed here, never fetched from again.
+  bool gone = false;
+  bool fresh = false;  // cursor: opened in the transaction still open (PostgreSQL)
+  std::string direct;  // savepoint and rollback: the text, run as it stands
+  std::string sql;     // a change: the text in the server's dialect (batches)
   // A change in batches on PostgreSQL: prepared on the server once per
   // session under this name ("execute" then costs no parse and plan);
   // empty: not yet tried, "-": the server could not prepare it.
@@ -47,7 +59,31 @@ struct OdbcStmt {
   bool noop = false;        // a savepoint release the server has no statement for
   bool uses_clock = false;  // the text reads the session's clock (vk.clock)
   std::vector<SQLLEN> ind;  // lengths and NULL indicators of the inputs
+  // PostgreSQL: the UTF-8 forms of the input texts, and of one fetched text
+  // at a time. They grow to the statement's widest values, then are reused.
+  std::vector<char> in_utf8;
+  std::vector<char> out_utf8;
 };
+
+// Windows-1252 text (n bytes) as UTF-8 into out (room for 3 * n bytes);
+// returns the number of bytes.
+size_t Utf8Of(const char* text, uint32_t n, char* out) {
+  size_t k = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t cp = Cp1252_CodePoint(static_cast<unsigned char>(text[i]));
+    if (cp < 0x80) {
+      out[k++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out[k++] = static_cast<char>(0xC0 | (cp >> 6));
+      out[k++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out[k++] = static_cast<char>(0xE0 | (cp >> 12));
+      out[k++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[k++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return k;
+}
 
 constexpr SQLULEN kLoginTimeoutSeconds = 20;
 
@@ -70,6 +106,7 @@ class OdbcBackend final : public DbBackend {
   ~OdbcBackend() override { Hangup(); }
 
   int32_t Connect(const char* target, const char* user, const char* password) override {
+    last_error_[0] = '\0';
     if (!target || !*target) return SQL_NO_SUCH_DATABASE;
     std::string conn = strchr(target, '=') ? std::string(target) : "DSN=" + Attribute(target);
     if (user && *user) conn += ";UID=" + Attribute(user);
@@ -81,6 +118,7 @@ class OdbcBackend final : public DbBackend {
     Info(SQL_DBMS_NAME, dbms, sizeof dbms);
     Info(SQL_DRIVER_NAME, driver, sizeof driver);
     dialect_ = DIALECT_ORACLE;  // the program's own SQL, also for servers not named below
+    utf8_ = false;
     statement_undone_ = false;
     dbms_oracle_ = strncasecmp(dbms, "Oracle", 6) == 0;
     if (strncasecmp(dbms, "PostgreSQL", 10) == 0) {
@@ -100,7 +138,8 @@ class OdbcBackend final : public DbBackend {
         if (rc != SQL_OK) return rc;
         statement_undone_ = true;
       }
-      rc = Direct("set client_encoding to 'WIN1252'");
+      rc = Direct("set client_encoding to 'UTF8'");
+      utf8_ = true;
       if (rc == SQL_OK) rc = Direct("set datestyle to 'ISO, YMD'");
       if (rc == SQL_OK) rc = LockTimeout();
       if (rc == SQL_OK) rc = Commit();
@@ -113,6 +152,8 @@ class OdbcBackend final : public DbBackend {
   }
 
   void Disconnect() override { Hangup(); }
+
+  const char* LastError() const override { return last_error_; }
 
   // Oracle undoes a failed statement alone; psqlODBC does with Protocol
   // 7.4-2 (rolling the whole transaction back only where nothing before the
@@ -127,8 +168,8 @@ class OdbcBackend final : public DbBackend {
     if (dialect_ != DIALECT_POSTGRESQL || lost_ || !dbc_ || dirty_ || unit_) return;
     char sql[96];
     snprintf(sql, sizeof sql, "analyze %.64s", table);
-    Direct(sql);
-    Commit();
+    Unheard(Direct(sql));
+    if (!lost_) Unheard(Commit());
   }
 
   // psqlODBC takes several statements in one text, with their placeholders
@@ -139,7 +180,7 @@ class OdbcBackend final : public DbBackend {
   int32_t ExecuteBatch(SqlStmt* const* sts, const HostVar* in, const int* nin, int n,
                        int32_t* codes) override {
     if (!statement_undone_) return DbBackend::ExecuteBatch(sts, in, nin, n, codes);
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     if (batch_ == SQL_NULL_HSTMT &&
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &batch_))) {
       batch_ = SQL_NULL_HSTMT;
@@ -167,9 +208,10 @@ class OdbcBackend final : public DbBackend {
     if (batch_ind_.size() < static_cast<size_t>(inputs))
       batch_ind_.resize(static_cast<size_t>(inputs));
     SQLFreeStmt(batch_, SQL_RESET_PARAMS);
-    int32_t code = Bind(batch_, batch_ind_.data(), in, inputs);
+    int32_t code = Bind(batch_, batch_ind_.data(), &batch_utf8_, in, inputs);
     if (code != SQL_OK) return code;
     if (clock) SyncClock();
+    if (lost_) return Lost();  // found by the server-side prepares or the clock
     SQLRETURN r = SQLExecDirect(batch_, Text(batch_text_.c_str()), SQL_NTS);
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) {
       code = Fail(SQL_HANDLE_STMT, batch_);
@@ -194,7 +236,8 @@ class OdbcBackend final : public DbBackend {
   }
 
   int32_t Prepare(SqlStmt* st) override {
-    if (lost_ || !dbc_) return SQL_NOT_CONNECTED;
+    if (!dbc_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     auto* p = new OdbcStmt;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &p->h))) {
       delete p;
@@ -235,17 +278,20 @@ class OdbcBackend final : public DbBackend {
   }
 
   void Release(SqlStmt* st) override {
-    Free(static_cast<OdbcStmt*>(st->handle));
+    OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
+    if (p && p->fresh) fresh_.erase(std::find(fresh_.begin(), fresh_.end(), p));
+    Free(p);
     st->handle = nullptr;
   }
 
   int32_t Execute(SqlStmt* st, const HostVar* in, int nin) override {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     if (p->noop) return SQL_OK;
     int32_t code = Bind(p, in, nin);
     if (code != SQL_OK) return code;
     if (p->uses_clock) SyncClock();
+    if (lost_) return Lost();
     SQLRETURN r = p->direct.empty() ? SQLExecute(p->h)
                                     : SQLExecDirect(p->h, Text(p->direct.c_str()), SQL_NTS);
     if (r == SQL_NO_DATA) {
@@ -267,17 +313,18 @@ class OdbcBackend final : public DbBackend {
     if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
     // After the rollback that follows a change that failed or touched
     // nothing, nothing waits for a commit.
-    if (IsRollback(p)) ReleaseIfIdle();
+    if (IsRollback(p)) Unheard(ReleaseIfIdle());
     return code;
   }
 
   int32_t SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* out,
                      int nout) override {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     int32_t code = Bind(p, in, nin);
     if (code != SQL_OK) return code;
     if (p->uses_clock) SyncClock();
+    if (lost_) return Lost();
     SQLRETURN r = SQLExecute(p->h);
     if (SQL_SUCCEEDED(r)) r = SQLFetch(p->h);
     if (r == SQL_NO_DATA) {
@@ -298,7 +345,7 @@ class OdbcBackend final : public DbBackend {
       }
     }
     if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
-    ReleaseIfIdle();
+    Unheard(ReleaseIfIdle());
     return code;
   }
 
@@ -308,29 +355,44 @@ class OdbcBackend final : public DbBackend {
       p->open = false;
       if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
     }
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     int32_t code = Bind(p, in, nin);
     if (code != SQL_OK) return code;
     if (p->uses_clock) SyncClock();
+    if (lost_) return Lost();
     if (!SQL_SUCCEEDED(SQLExecute(p->h))) {
       code = Fail(SQL_HANDLE_STMT, p->h);
       if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
-      ReleaseIfIdle();
+      Unheard(ReleaseIfIdle());
       return code;
     }
     p->open = true;
     p->at_end = false;
+    p->gone = false;
+    if (dialect_ == DIALECT_POSTGRESQL && !p->fresh) {
+      p->fresh = true;
+      fresh_.push_back(p);
+    }
     // The transaction that opened the cursor ends here, so that a unit of
     // work rolled back later cannot take the cursor with it (cursors survive
-    // commits).
-    ReleaseIfIdle();
-    return SQL_OK;
+    // commits). psqlODBC declares its cursors WITH HOLD: at this commit the
+    // server runs the query to its end and keeps the rows, and an error of
+    // the query's later rows fails the commit. The cursor is then gone, and
+    // the open fails, rather than the driver ending it after its first
+    // portion as though there were no more rows.
+    code = ReleaseIfIdle();
+    if (code != SQL_OK) {
+      p->open = false;
+      if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
+    }
+    return code;
   }
 
   int32_t Fetch(SqlStmt* st, const HostVar* out, int nout) override {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
     if (!p->open) return SQL_CURSOR_INVALID;
-    if (lost_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
+    if (p->gone) return SQL_CURSOR_INVALID;
     if (p->at_end) return SQL_NOTFOUND;  // stays at the end until closed
     SQLRETURN r = SQLFetch(p->h);
     if (r == SQL_NO_DATA) {
@@ -341,7 +403,14 @@ class OdbcBackend final : public DbBackend {
     int32_t code =
         SQL_SUCCEEDED(r) ? Columns(p, out, nout, &row_failed) : Fail(SQL_HANDLE_STMT, p->h);
     st->row_failed = row_failed;
-    if (code != SQL_OK && !row_failed) ReleaseIfIdle();
+    if (code != SQL_OK && !row_failed) {
+      // The cursor cannot go on. It is closed here, before the commit below
+      // ends the transaction its failure spoiled, so that no later fetch
+      // asks the driver for a cursor the server may have dropped with it.
+      p->gone = true;
+      if (!lost_) SQLFreeStmt(p->h, SQL_CLOSE);
+      Unheard(ReleaseIfIdle());
+    }
     return code;
   }
 
@@ -349,22 +418,27 @@ class OdbcBackend final : public DbBackend {
     OdbcStmt* p = static_cast<OdbcStmt*>(st->handle);
     if (!p->open) return SQL_CURSOR_INVALID;
     p->open = false;
-    if (lost_) return SQL_NOT_CONNECTED;
-    if (!SQL_SUCCEEDED(SQLFreeStmt(p->h, SQL_CLOSE))) return Fail(SQL_HANDLE_STMT, p->h);
-    ReleaseIfIdle();
+    if (lost_) return Lost();
+    if (!SQL_SUCCEEDED(SQLFreeStmt(p->h, SQL_CLOSE)) && !p->gone)
+      return Fail(SQL_HANDLE_STMT, p->h);
+    Unheard(ReleaseIfIdle());
     return SQL_OK;
   }
 
   int32_t Commit() override {
-    if (!dbc_ || lost_) return SQL_NOT_CONNECTED;
+    if (!dbc_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     if (aborted_ != 0) {  // the work to commit was rolled back on the way
       int32_t code = aborted_;
       aborted_ = 0;
       unit_ = false;
       return code;
     }
-    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT)))
+    if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT))) {
+      Ended(false);
       return Fail(SQL_HANDLE_DBC, dbc_);
+    }
+    Ended(true);
     dirty_ = false;
     unit_ = false;
     savepoints_ = 0;
@@ -374,17 +448,20 @@ class OdbcBackend final : public DbBackend {
   // The session is in manual-commit mode: a unit of work needs nothing to
   // begin; its changes wait for its commit (rows are locked as they change).
   int32_t Begin() override {
-    if (!dbc_ || lost_) return SQL_NOT_CONNECTED;
+    if (!dbc_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     unit_ = true;
     return SQL_OK;
   }
 
   int32_t Rollback() override {
-    if (!dbc_ || lost_) return SQL_NOT_CONNECTED;
+    if (!dbc_) return SQL_NOT_CONNECTED;
+    if (lost_) return Lost();
     // A plain "rollback" keeps the cursors earlier transactions opened.
     int32_t rc = Direct(dialect_ == DIALECT_POSTGRESQL ? "rollback" : "ROLLBACK");
     if (rc != SQL_OK && !lost_ && SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK)))
       rc = SQL_OK;
+    Ended(false);
     dirty_ = false;
     unit_ = false;
     savepoints_ = 0;
@@ -396,8 +473,8 @@ class OdbcBackend final : public DbBackend {
   void SetLockWait(int32_t ms) override {
     lock_wait_ms_ = ms;
     if (dbc_ && !lost_ && dialect_ == DIALECT_POSTGRESQL) {
-      LockTimeout();
-      if (!dirty_) Commit();
+      Unheard(LockTimeout());
+      if (!dirty_ && !lost_) Unheard(Commit());
     }
   }
 
@@ -427,7 +504,7 @@ class OdbcBackend final : public DbBackend {
       }
       text.push_back(c);
     }
-    if (k == p->nparams && Direct(text.c_str()) == SQL_OK) {
+    if (k == p->nparams && Unheard(Direct(text.c_str())) == SQL_OK) {
       p->server_name.assign(name);
       return;
     }
@@ -438,6 +515,7 @@ class OdbcBackend final : public DbBackend {
   // Connects with a full connection string, manual commit.
   int32_t Login(const std::string& conn) {
     lost_ = false;
+    loss_told_ = false;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_))) {
       env_ = SQL_NULL_HENV;
       return SQL_NO_SUCH_DATABASE;
@@ -474,6 +552,7 @@ class OdbcBackend final : public DbBackend {
 
   // Ends the connection; work not committed is rolled back.
   void Hangup() {
+    Ended(false);
     if (batch_ != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, batch_);
     batch_ = SQL_NULL_HSTMT;
     if (dbc_ != SQL_NULL_HDBC) {
@@ -511,6 +590,7 @@ class OdbcBackend final : public DbBackend {
     dirty_ = false;
     savepoints_ = 0;
     clock_sent_ = -1;
+    Ended(false);
     return Direct("rollback");
   }
 
@@ -522,12 +602,25 @@ class OdbcBackend final : public DbBackend {
   // every table it has read, until the transaction ends; Oracle holds none
   // for reading. Where no change waits for its commit, the transaction is
   // ended at once, so that the session keeps nothing locked between its
-  // statements (open cursors survive the commit).
-  void ReleaseIfIdle() {
-    if (dialect_ == DIALECT_POSTGRESQL && !dirty_ && !unit_ && savepoints_ <= 1 && !lost_ && dbc_) {
-      SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
-      savepoints_ = 0;
+  // statements (open cursors survive the commit). Returns the commit's
+  // failure, if any.
+  int32_t ReleaseIfIdle() {
+    if (dialect_ != DIALECT_POSTGRESQL || dirty_ || unit_ || savepoints_ > 1 || lost_ || !dbc_)
+      return SQL_OK;
+    savepoints_ = 0;
+    const bool committed = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT));
+    Ended(committed);
+    return committed ? SQL_OK : Fail(SQL_HANDLE_DBC, dbc_);
+  }
+
+  // The open transaction ended: the cursors opened in it are kept by its
+  // commit (the server holds them on) and are gone with its rollback.
+  void Ended(bool committed) {
+    for (OdbcStmt* p : fresh_) {
+      p->fresh = false;
+      if (!committed && p->open) p->gone = true;
     }
+    fresh_.clear();
   }
 
   // Counts the savepoints of ours that are open: a transaction that holds
@@ -553,11 +646,11 @@ class OdbcBackend final : public DbBackend {
                "select set_config('vk.clock','%04d-%02d-%02d %02d:%02d:%02d',false)",
                tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     }
-    if (Direct(sql) != SQL_OK) return;
+    if (Unheard(Direct(sql)) != SQL_OK) return;
     clock_sent_ = want;
     // A setting made in a transaction goes with its rollback: where the
     // transaction is nobody else's, it is committed at once.
-    if (!dirty_ && !unit_ && savepoints_ == 0) Commit();
+    if (!dirty_ && !unit_ && savepoints_ == 0) Unheard(Commit());
   }
 
   // PostgreSQL waits for a row another session holds at most this long,
@@ -579,10 +672,29 @@ class OdbcBackend final : public DbBackend {
     return code;
   }
 
-  // The result code of the failure just reported on a handle; a lost
-  // connection is remembered, and from then on every call answers -3114.
+  // The result code of the failure just reported on a handle. A lost
+  // connection is remembered: the call that finds it answers -3113, and
+  // from then on every call answers -3114 (see Lost).
   int32_t Fail(SQLSMALLINT type, SQLHANDLE h) {
-    return Diagnose(type, h, lost_ ? ODBC_LOST : ODBC_CONNECTED);
+    if (lost_) return Lost();
+    const int32_t code = Diagnose(type, h, ODBC_CONNECTED);
+    if (!lost_) return code;
+    loss_told_ = true;
+    return SQL_EOF_COMMUNICATION;
+  }
+
+  // A lost connection as the caller hears of it: -3113 the first time, then
+  // -3114. A step whose result nobody hears (the session's clock, a
+  // server-side prepare, the commit of a finished read) passes it through
+  // Unheard: then the next call tells the loss as -3113.
+  int32_t Lost() {
+    if (loss_told_) return SQL_NOT_CONNECTED;
+    loss_told_ = true;
+    return SQL_EOF_COMMUNICATION;
+  }
+  int32_t Unheard(int32_t code) {
+    if (code == SQL_EOF_COMMUNICATION) loss_told_ = false;
+    return code;
   }
 
   int32_t Diagnose(SQLSMALLINT type, SQLHANDLE h, OdbcPhase phase) {
@@ -596,8 +708,24 @@ class OdbcBackend final : public DbBackend {
     }
     const char* s = reinterpret_cast<const char*>(state);
     const char* m = reinterpret_cast<const char*>(msg);
+    Keep(s, m);
     if (phase == ODBC_CONNECTED && OdbcErr_IsConnectionLoss(s, m)) lost_ = true;
     return OdbcErr_Map(s, native, m, phase);
+  }
+
+  // The SQLSTATE and the driver's text as the last error, on one line in
+  // Windows-1252.
+  void Keep(const char* state, const char* msg) {
+    int k = snprintf(last_error_, sizeof last_error_, "%s%s", state, *state ? ": " : "");
+    if (k < 0 || static_cast<size_t>(k) >= sizeof last_error_) k = 0;
+    char* text = last_error_ + k;
+    const size_t room = sizeof last_error_ - static_cast<size_t>(k);
+    if (utf8_)
+      Cp1252_FromUtf8(msg, strlen(msg), text, room);
+    else
+      snprintf(text, room, "%s", msg);
+    for (char* c = text; *c; ++c)
+      if (*c == '\n' || *c == '\r' || *c == '\t') *c = ' ';
   }
 
   void Free(OdbcStmt* p) {
@@ -608,21 +736,39 @@ class OdbcBackend final : public DbBackend {
 
   int32_t Bind(OdbcStmt* p, const HostVar* in, int nin) {
     if (nin != p->nparams) return -1008;  // not all variables bound
-    return Bind(p->h, p->ind.data(), in, nin);
+    return Bind(p->h, p->ind.data(), &p->in_utf8, in, nin);
   }
 
-  int32_t Bind(SQLHSTMT h, SQLLEN* inds, const HostVar* in, int nin) {
+  // Binds the inputs; on PostgreSQL a text is bound in its UTF-8 form, made
+  // in utf8 (grown first to hold them all, so that no bound address moves).
+  int32_t Bind(SQLHSTMT h, SQLLEN* inds, std::vector<char>* utf8, const HostVar* in, int nin) {
+    if (utf8_) {
+      size_t need = 0;
+      for (int i = 0; i < nin; ++i)
+        if (in[i].type == HV_STRING) need += 3 * static_cast<size_t>(Hv_TextLen(in[i])) + 1;
+      if (utf8->size() < need) utf8->resize(need);
+    }
+    size_t used = 0;
     for (int i = 0; i < nin; ++i) {
       const HostVar& hv = in[i];
       SQLLEN* ind = &inds[i];
       SQLRETURN r;
       switch (hv.type) {
         case HV_STRING: {
-          SQLULEN n = Hv_TextLen(hv);
+          const uint32_t len = Hv_TextLen(hv);
+          SQLPOINTER value = hv.addr;
+          SQLULEN n = len;
+          if (utf8_ && len) {
+            char* at = utf8->data() + used;
+            n = Utf8Of(static_cast<const char*>(hv.addr), len, at);
+            at[n] = '\0';
+            value = at;
+            used += n + 1;
+          }
           *ind = n ? static_cast<SQLLEN>(n) : SQL_NULL_DATA;  // an empty text is NULL
           r = SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
-                               SQL_VARCHAR, n ? n : 1, 0, hv.addr, static_cast<SQLLEN>(hv.size),
-                               ind);
+                               SQL_VARCHAR, n ? n : 1, 0, value,
+                               static_cast<SQLLEN>(value == hv.addr ? hv.size : n + 1), ind);
           break;
         }
         case HV_INT16:
@@ -646,11 +792,12 @@ class OdbcBackend final : public DbBackend {
     return SQL_OK;
   }
 
-  // The current row into the output host variables: text straight into its
-  // field (cut to it), numbers as doubles to the variable's width, NULL as an
-  // empty text or 0. A value that does not fit its variable (a number beyond
-  // its width, a key cut short) fails the row: every value is delivered that
-  // can be, *row_failed is set and the first such code returned.
+  // The current row into the output host variables: text into its field
+  // (cut to it; on PostgreSQL through its UTF-8 form), numbers as doubles to
+  // the variable's width, NULL as an empty text or 0. A value that does not
+  // fit its variable (a number beyond its width, a key cut short or with a
+  // character replaced) fails the row: every value is delivered that can
+  // be, *row_failed is set and the first such code returned.
   int32_t Columns(OdbcStmt* p, const HostVar* out, int nout, bool* row_failed) {
     int32_t first = SQL_OK;
     for (int i = 0; i < nout && i < p->ncols; ++i) {
@@ -659,7 +806,24 @@ class OdbcBackend final : public DbBackend {
       SQLLEN ind = 0;
       SQLRETURN r;
       int32_t rc = SQL_OK;
-      if (hv.type == HV_STRING) {
+      if (hv.type == HV_STRING && utf8_) {
+        if (hv.size == 0) continue;
+        // Room for the field's characters at four bytes each: whatever the
+        // text holds beyond them is cut here as it would be in the field.
+        const size_t room = 4 * (static_cast<size_t>(hv.size) - 1) + 1;
+        if (p->out_utf8.size() < room) p->out_utf8.resize(room);
+        r = SQLGetData(p->h, col, SQL_C_CHAR, p->out_utf8.data(), static_cast<SQLLEN>(room), &ind);
+        if (!SQL_SUCCEEDED(r)) return Fail(SQL_HANDLE_STMT, p->h);
+        if (ind == SQL_NULL_DATA) {
+          Hv_SetNull(hv);
+        } else {
+          const bool cut = ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(room);
+          const size_t n = cut ? room - 1 : static_cast<size_t>(ind);
+          bool exact = true;
+          Cp1252_FromUtf8(p->out_utf8.data(), n, static_cast<char*>(hv.addr), hv.size, &exact);
+          if ((!exact || cut) && (hv.flags & HV_KEY)) rc = SQL_NO_CP1252;
+        }
+      } else if (hv.type == HV_STRING) {
         if (hv.size == 0) continue;
         r = SQLGetData(p->h, col, SQL_C_CHAR, hv.addr, static_cast<SQLLEN>(hv.size), &ind);
         if (!SQL_SUCCEEDED(r)) return Fail(SQL_HANDLE_STMT, p->h);
@@ -703,17 +867,22 @@ class OdbcBackend final : public DbBackend {
   std::string batch_text_;
   int server_names_ = 0;  // changes prepared on the server so far
   std::vector<SQLLEN> batch_ind_;
+  std::vector<char> batch_utf8_;  // the UTF-8 forms of a batch's input texts
+  std::vector<OdbcStmt*> fresh_;  // cursors opened in the transaction still open
   bool connected_ = false;
   bool lost_ = false;
+  bool loss_told_ = false;         // a caller has heard of the loss (-3113)
   bool dirty_ = false;             // a change not yet committed (outside a guarded change)
   bool statement_undone_ = false;  // psqlODBC with Protocol 7.4-2
   bool dbms_oracle_ = false;
+  bool utf8_ = false;      // PostgreSQL: the session speaks UTF-8, text is converted here
   time_t clock_sent_ = 0;  // the fixed clock the session was given, 0: none
   int32_t lock_wait_ms_ = 10000;
   bool unit_ = false;    // a unit of work is open: its transaction is not ended early
   int savepoints_ = 0;   // savepoints of ours open in the transaction
   int32_t aborted_ = 0;  // the open transaction was rolled back whole: its failure
   Dialect dialect_ = DIALECT_ORACLE;
+  char last_error_[600] = "";
 };
 
 }  // namespace

@@ -39,10 +39,11 @@ const StateCode kStatementStates[] = {
     {"42883", SQL_COLUMN_UNKNOWN},  // unknown function
     {"42601", -900},                // invalid SQL statement
     {"42000", -900},
-    {"42804", -932},   // inconsistent data types
+    {"42804", -932},  // inconsistent data types
     {"42501", SQL_NO_PRIVILEGE},
-    {"40001", -8177},  // cannot serialise access
-    {"40P01", -60},    // deadlock
+    {"25006", SQL_READ_ONLY},  // read-only transaction (also a hot standby)
+    {"40001", -8177},          // cannot serialise access
+    {"40P01", -60},            // deadlock
     {"55P03", SQL_RESOURCE_BUSY},
     {"57014", -1013},  // cancelled
     {"HYT00", -1013},
@@ -122,5 +123,8 @@ int32_t OdbcErr_Map(const char* state, long native, const char* message, OdbcPha
   for (const StateCode& sc : kStatementStates)
     if (strcmp(state, sc.state) == 0) return sc.code;
   if (strncmp(state, "08", 2) == 0) return SQL_EOF_COMMUNICATION;
+  // A refusal of every change that reaches us without its own SQLSTATE.
+  if (Contains(message, "permission denied")) return SQL_NO_PRIVILEGE;
+  if (Contains(message, "read-only transaction")) return SQL_READ_ONLY;
   return SQL_ODBC_OTHER;
 }

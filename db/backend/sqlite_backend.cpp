@@ -67,6 +67,11 @@ int32_t MapError(sqlite3* db, int rc) {
       break;
   }
   switch (rc & 0xff) {
+    case SQLITE_READONLY:  // a file or folder the account may not write; PRAGMA query_only
+      return SQL_READ_ONLY;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return SQL_NO_PRIVILEGE;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return SQL_RESOURCE_BUSY;
@@ -92,10 +97,12 @@ class SqliteBackend final : public DbBackend {
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)configured;
     PlatStat st;
+    last_error_[0] = '\0';
     if (!target || !*target || Plat_Stat(target, &st) != 0 || st.kind != PLAT_REGULAR)
       return SQL_NO_SUCH_DATABASE;
     int rc = sqlite3_open_v2(target, &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
+      Error(rc);
       Disconnect();
       return SQL_NO_SUCH_DATABASE;
     }
@@ -116,6 +123,8 @@ class SqliteBackend final : public DbBackend {
     if (code != SQL_OK) Disconnect();
     return code;
   }
+
+  const char* LastError() const override { return last_error_; }
 
   void Disconnect() override {
     for (sqlite3_stmt** s : {&commit_, &begin_, &rollback_}) {
@@ -154,7 +163,7 @@ class SqliteBackend final : public DbBackend {
       code = SQL_OK;
       if (st->kind == SQLK_CHANGE && sqlite3_changes(db_) == 0) code = SQL_NOTFOUND;
     } else {
-      code = MapError(db_, rc);
+      code = Error(rc);
     }
     sqlite3_reset(p->stmt);
     if (p->release && code == SQL_OK) {
@@ -173,10 +182,10 @@ class SqliteBackend final : public DbBackend {
     if (rc == SQLITE_ROW) {
       int32_t row = Columns(p->stmt, sqlite3_column_count(p->stmt), out, nout, &st->failed_columns);
       rc = sqlite3_step(p->stmt);
-      code = rc == SQLITE_DONE ? row : rc == SQLITE_ROW ? SQL_TOO_MANY_ROWS : MapError(db_, rc);
+      code = rc == SQLITE_DONE ? row : rc == SQLITE_ROW ? SQL_TOO_MANY_ROWS : Error(rc);
       st->row_failed = rc == SQLITE_DONE && row != SQL_OK;
     } else {
-      code = rc == SQLITE_DONE ? SQL_NOTFOUND : MapError(db_, rc);
+      code = rc == SQLITE_DONE ? SQL_NOTFOUND : Error(rc);
     }
     sqlite3_reset(p->stmt);
     return code;
@@ -189,11 +198,11 @@ class SqliteBackend final : public DbBackend {
     if (made != SQL_OK) return made;
     int rc = sqlite3_step(p->clear);
     sqlite3_reset(p->clear);
-    if (rc != SQLITE_DONE) return MapError(db_, rc);
+    if (rc != SQLITE_DONE) return Error(rc);
     int32_t code = Bind(p, p->stmt, in, nin);
     if (code != SQL_OK) return code;
     rc = sqlite3_step(p->stmt);
-    code = rc == SQLITE_DONE ? SQL_OK : MapError(db_, rc);
+    code = rc == SQLITE_DONE ? SQL_OK : Error(rc);
     sqlite3_reset(p->stmt);
     if (code != SQL_OK) return code;
     p->open = true;
@@ -217,7 +226,7 @@ class SqliteBackend final : public DbBackend {
       p->at_end = true;
       code = SQL_NOTFOUND;
     } else {
-      code = MapError(db_, rc);
+      code = Error(rc);
     }
     sqlite3_reset(p->read);
     return code;
@@ -239,9 +248,13 @@ class SqliteBackend final : public DbBackend {
     return Step(commit_);
   }
 
+  // A file the account may not write is opened for reading only; the write
+  // lock of a unit of work would be granted all the same (in WAL mode), and
+  // the first change refused: the unit is refused at once instead.
   int32_t Begin() override {
     if (!db_) return SQL_NOT_CONNECTED;
     if (!sqlite3_get_autocommit(db_)) return SQL_OK;  // already in a transaction
+    if (sqlite3_db_readonly(db_, "main") == 1) return SQL_READ_ONLY;
     return Step(begin_);
   }
 
@@ -257,9 +270,16 @@ class SqliteBackend final : public DbBackend {
   }
 
  private:
+  // The result code of a failure of the library; its message is kept.
+  int32_t Error(int rc) {
+    const char* msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    Cp1252_FromUtf8(msg, strlen(msg), last_error_, sizeof last_error_);
+    return MapError(db_, rc);
+  }
+
   int32_t PrepareOwn(const char* sql, sqlite3_stmt** out) {
     int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr);
-    return rc == SQLITE_OK ? SQL_OK : MapError(db_, rc);
+    return rc == SQLITE_OK ? SQL_OK : Error(rc);
   }
 
   int32_t PrepareOne(Prepared* p, const std::string& sql) {
@@ -304,12 +324,12 @@ class SqliteBackend final : public DbBackend {
 
   int32_t Run(const char* sql) {
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK ? SQL_OK : MapError(db_, rc);
+    return rc == SQLITE_OK ? SQL_OK : Error(rc);
   }
 
   int32_t Step(sqlite3_stmt* s) {
     int rc = sqlite3_step(s);
-    int32_t code = rc == SQLITE_DONE ? SQL_OK : MapError(db_, rc);
+    int32_t code = rc == SQLITE_DONE ? SQL_OK : Error(rc);
     sqlite3_reset(s);
     return code;
   }
@@ -364,7 +384,7 @@ class SqliteBackend final : public DbBackend {
           rc = sqlite3_bind_double(s, i + 1, *static_cast<const double*>(hv.addr));
           break;
       }
-      if (rc != SQLITE_OK) return MapError(db_, rc);
+      if (rc != SQLITE_OK) return Error(rc);
     }
     return SQL_OK;
   }
@@ -422,6 +442,7 @@ class SqliteBackend final : public DbBackend {
   sqlite3_stmt* rollback_ = nullptr;
   int cursors_ = 0;
   int32_t lock_wait_ms_ = 10000;
+  char last_error_[512] = "";
 };
 
 }  // namespace
