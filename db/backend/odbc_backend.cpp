@@ -333,7 +333,7 @@ class OdbcBackend final : public DbBackend {
       code = Fail(SQL_HANDLE_STMT, p->h);
     } else {
       bool row_failed = false;
-      code = Columns(p, out, nout, &row_failed);
+      code = Columns(p, out, nout, &row_failed, &st->failed_columns);
       if (code == SQL_OK || row_failed) {
         r = SQLFetch(p->h);
         if (SQL_SUCCEEDED(r))
@@ -400,8 +400,8 @@ class OdbcBackend final : public DbBackend {
       return SQL_NOTFOUND;
     }
     bool row_failed = false;
-    int32_t code =
-        SQL_SUCCEEDED(r) ? Columns(p, out, nout, &row_failed) : Fail(SQL_HANDLE_STMT, p->h);
+    int32_t code = SQL_SUCCEEDED(r) ? Columns(p, out, nout, &row_failed, &st->failed_columns)
+                                    : Fail(SQL_HANDLE_STMT, p->h);
     st->row_failed = row_failed;
     if (code != SQL_OK && !row_failed) {
       // The cursor cannot go on. It is closed here, before the commit below
@@ -797,8 +797,9 @@ class OdbcBackend final : public DbBackend {
   // the variable's width, NULL as an empty text or 0. A value that does not
   // fit its variable (a number beyond its width, a key cut short or with a
   // character replaced) fails the row: every value is delivered that can
-  // be, *row_failed is set and the first such code returned.
-  int32_t Columns(OdbcStmt* p, const HostVar* out, int nout, bool* row_failed) {
+  // be, *row_failed is set, each such column marked in *failed and the
+  // first such code returned.
+  int32_t Columns(OdbcStmt* p, const HostVar* out, int nout, bool* row_failed, uint64_t* failed) {
     int32_t first = SQL_OK;
     for (int i = 0; i < nout && i < p->ncols; ++i) {
       const HostVar& hv = out[i];
@@ -853,6 +854,7 @@ class OdbcBackend final : public DbBackend {
           rc = Hv_SetDouble(hv, v);
         }
       }
+      if (rc != SQL_OK && i < 64) *failed |= uint64_t{1} << i;
       if (rc != SQL_OK && first == SQL_OK) {
         first = rc;
         *row_failed = true;
