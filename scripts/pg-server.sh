@@ -113,7 +113,6 @@ Port=$(cat "$dir/port")
 Database=bde
 Protocol=7.4-2
 UseDeclareFetch=1
-ConnSettings=set client_encoding to 'WIN1252'
 EOF
   cat >"$dir/env.sh" <<EOF
 export ODBCSYSINI='$dir'
