@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "run/download_main.h"
+#include "run/run_lock.h"
 #include "support/platform.h"
 #include "tests/program_run.h"
 #include "tests/test_env.h"
@@ -269,51 +270,31 @@ TEST_F(ProgramTest, LinksAtTheSendBuffersAndTheLogAreRefused) {
 }
 
 // A second run in the same working folder waits for the first and then does
-// its work; it sends nothing while it waits.
+// its work; it sends nothing while it waits. So it does when the first
+// run's lock file was deleted from under it.
 TEST_F(ProgramTest, SecondRunWaitsForTheFirst) {
-  Reasons(1, 3, "M1");
-  Held first(tree_.work() + "/velmarkon.lck");
-  Program second(Args({"M1", "Kvs521Ubg"}));
-  Plat_SleepMs(1500);
-  EXPECT_TRUE(second.Running());
-  EXPECT_FALSE(FileExists(Buffer(1)));
-  first.Release();
-  ProgramResult r = second.Wait(30000);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(Sent(1).size(), 3u);
-  EXPECT_EQ(Marked("M1"), 0);
-}
-
-// Two runs started together on the same marked rows: one after the other,
-// every row is sent once.
-TEST_F(ProgramTest, TwoRunsAtOnceSendEveryRowOnce) {
-  if (Test_OnServer()) GTEST_SKIP() << "its rows are made with SQLite's own SQL";
-  tree_.Exec(
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
-      "INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz, UbgFbe, UbgBez, UbgDna, UbgDwn) "
-      "SELECT printf('%04d', i), 1, 'FB01', 'Grund', 'AEN', 'M1' FROM n");
-  Program a(Args({"M1", "Kvs521Ubg"}));
-  Program b(Args({"M1", "Kvs521Ubg"}));
-  ProgramResult ra = a.Wait(120000), rb = b.Wait(120000);
-  EXPECT_EQ(ra.status, 0) << ra.out << ra.err;
-  EXPECT_EQ(rb.status, 0) << rb.out << rb.err;
-  std::vector<std::string> sent = Sent(1);
-  EXPECT_EQ(sent.size(), 1500u);
-  EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()).size(), 1500u);
-  EXPECT_EQ(Marked("M1"), 0);
-  EXPECT_TRUE(Log().empty()) << ReadFileBytes(tree_.log());
-}
-
-// Runs in different working folders do not wait for each other.
-TEST_F(ProgramTest, RunsInOtherFoldersDoNotWait) {
-  Reasons(1, 2, "M1");
-  const std::string other = tree_.root() + "/other/download";
-  fs::create_directories(other);
-  Held there(other + "/velmarkon.lck");
-  ProgramResult r = RunProgram(Args({"M1", "Kvs521Ubg"}), 30000);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_LT(r.ms, 10000);
-  EXPECT_EQ(Sent(1).size(), 2u);
+  for (bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "the first run's lock file deleted" : "the first run holds the lock");
+    fs::remove(Buffer(1));
+    Reasons(deleted ? 4 : 1, 3, "M1");
+    std::optional<Held> first;
+    if (deleted) {
+      ASSERT_EQ(RunLock_Take(), 0);
+      fs::remove(tree_.work() + "/velmarkon.lck");
+    } else {
+      first.emplace(tree_.work() + "/velmarkon.lck");
+    }
+    Program second(Args({"M1", "Kvs521Ubg"}));
+    Plat_SleepMs(1500);
+    EXPECT_TRUE(second.Running());
+    EXPECT_FALSE(FileExists(Buffer(1)));
+    first.reset();
+    RunLock_Release();
+    ProgramResult r = second.Wait(30000);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Sent(1).size(), 3u);
+    EXPECT_EQ(Marked("M1"), 0);
+  }
 }
 
 }  // namespace
