@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "run/run_lock.h"
 #include "support/platform.h"
 #include "tests/program_run.h"
+#include "tests/run_program.h"
 #include "tests/test_env.h"
 #include "tests/test_server.h"
 
@@ -295,6 +297,92 @@ TEST_F(ProgramTest, SecondRunWaitsForTheFirst) {
     EXPECT_EQ(Sent(1).size(), 3u);
     EXPECT_EQ(Marked("M1"), 0);
   }
+}
+
+// Nothing the program or velmarkon-status opens by a fixed name makes it
+// wait: a pipe at the state file, the lock file, the log or a send buffer
+// is refused, the run says so and ends non-zero, and velmarkon-status ends.
+// A state file that cannot be written (here: a folder at its name) makes a
+// run that did all its work end with 3.
+TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
+  const std::string kNotRegular = std::to_string(PLAT_NOT_REGULAR);
+  struct Case {
+    const char* path;  // relative to the working folder
+    bool folder;       // a folder there, not a pipe
+    const char* keyword;
+    int status;
+    std::string entry;  // "function|message|code" in the log, or message on stderr
+    bool on_stderr;
+    int marked;
+  } cases[] = {
+      {"Msg/Velmarkon.run", false, "Kvs521Ubg", EXIT_FAILURES_LOGGED,
+       "Download_Main|Velmarkon.run nicht geschrieben|" + kNotRegular, false, 0},
+      {"Msg/Velmarkon.run", true, "Kvs521Ubg", EXIT_FAILURES_LOGGED,
+       "Download_Main|Velmarkon.run nicht geschrieben|" + std::to_string(EISDIR), false, 0},
+      {"velmarkon.lck", false, "Kvs521Ubg", EXIT_RUN_LOCKED,
+       "Download_Main|Sperrdatei nicht geoeffnet|" + kNotRegular, false, 2},
+      {"Msg/Velmarkon.Txt", false, "kvs521ubg", 255, "Download->unbekannte Tabelle", true, 2},
+      {"../Comm/Buff/SndDnl1.buf", false, "Kvs521Ubg", EXIT_FAILURES_LOGGED,
+       "CreateFile|Datei oeffnen|" + kNotRegular, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.folder ? " (folder)" : " (pipe)"));
+    const std::string path = tree_.work() + "/" + c.path;
+    tree_.Exec("DELETE FROM Kvs521Ubg");
+    fs::remove(tree_.log());
+    Reasons(1, 2, "M1");
+    fs::remove(path);  // a lock file an earlier run left
+    if (c.folder)
+      fs::create_directory(path);
+    else
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    ProgramResult r = RunProgram(Args({"M1", c.keyword}), 30000);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_LT(r.ms, 10000);
+    if (c.on_stderr) {
+      EXPECT_NE(r.err.find("Message____: " + c.entry), std::string::npos) << r.err;
+    } else {
+      std::vector<std::string> log = Log();
+      EXPECT_NE(std::find(log.begin(), log.end(), c.entry), log.end())
+          << ReadFileBytes(tree_.log());
+    }
+    EXPECT_EQ(Marked("M1"), c.marked);
+    Ran status = RunProgram("velmarkon-status", "");
+    EXPECT_NE(status.status, -1) << "velmarkon-status did not end";
+    fs::remove_all(path);
+  }
+}
+
+// Two runs started together on the same marked rows: one after the other,
+// every row is sent once.
+TEST_F(ProgramTest, TwoRunsAtOnceSendEveryRowOnce) {
+  if (Test_OnServer()) GTEST_SKIP() << "its rows are made with SQLite's own SQL";
+  tree_.Exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1500) "
+      "INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz, UbgFbe, UbgBez, UbgDna, UbgDwn) "
+      "SELECT printf('%04d', i), 1, 'FB01', 'Grund', 'AEN', 'M1' FROM n");
+  Program a(Args({"M1", "Kvs521Ubg"}));
+  Program b(Args({"M1", "Kvs521Ubg"}));
+  ProgramResult ra = a.Wait(120000), rb = b.Wait(120000);
+  EXPECT_EQ(ra.status, 0) << ra.out << ra.err;
+  EXPECT_EQ(rb.status, 0) << rb.out << rb.err;
+  std::vector<std::string> sent = Sent(1);
+  EXPECT_EQ(sent.size(), 1500u);
+  EXPECT_EQ(std::set<std::string>(sent.begin(), sent.end()).size(), 1500u);
+  EXPECT_EQ(Marked("M1"), 0);
+  EXPECT_TRUE(Log().empty()) << ReadFileBytes(tree_.log());
+}
+
+// Runs in different working folders do not wait for each other.
+TEST_F(ProgramTest, RunsInOtherFoldersDoNotWait) {
+  Reasons(1, 2, "M1");
+  const std::string other = tree_.root() + "/other/download";
+  fs::create_directories(other);
+  Held there(other + "/velmarkon.lck");
+  ProgramResult r = RunProgram(Args({"M1", "Kvs521Ubg"}), 30000);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_LT(r.ms, 10000);
+  EXPECT_EQ(Sent(1).size(), 2u);
 }
 
 }  // namespace
