@@ -171,34 +171,30 @@ TEST(SendBufferFaultTest, AGroupOverTwoFilesIsOnTheDiskBeforeItsCommit) {
   }
 }
 
-// A group that writes to more files than the writer holds at once: the
-// first one is made durable and closed early, still before the group's
-// commit; a sync that fails there keeps the whole group marked.
+// A group over more files than the writer holds at once: the first is made
+// durable and closed early, still before the group's commit; a sync that
+// fails there keeps the group marked.
 TEST(SendBufferFaultTest, AGroupOverMoreFilesThanAreHeldSyncsEachBeforeItsCommit) {
-  const TableCase& c = ReleasingTables()[4];  // interruption reasons
   const int files = SND_HELD_MAX + 1;
   for (bool sync_fails : {false, true}) {
     SCOPED_TRACE(sync_fails ? "the early sync fails" : "every sync succeeds");
     TestTree tree;
     tree.CreateDb();
-    std::string groups, rows;
+    std::string groups, rows;  // group n serves area An, which row n has
     for (int n = 1; n <= files; ++n) {
-      char area[16];
-      snprintf(area, sizeof area, "'A%03d'", n);
-      groups += std::string(n > 1 ? "," : "") + "(" + Code(n) + ", '10.0.0.1', '3001', " + area +
-                ", " + area + ")";
-      rows += std::string(n > 1 ? "," : "") + "('" + c.Key(n) + "', 1, " + area +
-              ", 'Grund', 'AEN', 'M1')";
+      const std::string area = "'A" + Code(100 + n) + "'", sep = n > 1 ? "," : "";
+      groups += sep + "(" + Code(n) + ", '10.0.0.1', '1', " + area + ", " + area + ")";
+      rows += sep + "('" + Code(1000 + n) + "', 1, " + area + ", 'Grund', 'AEN', 'M1')";
     }
     tree.Exec("INSERT INTO Kvs557Cfg (CfgDta, CfgIP, CfgPrt, CfgVn1, CfgBi1) VALUES " + groups);
     tree.Exec("INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz, UbgFbe, UbgBez, UbgDna, UbgDwn) VALUES " +
               rows);
-    Dnl_SetGroup(256, 60000);
     std::vector<std::string> steps;
+    Dnl_SetGroup(256, 60000);
     {
       FaultFs fs;
       if (sync_fails) fs.FailNth(FAULT_SYNC, 1, kWriteError, "SndDnl1.");
-      EXPECT_EQ(RunTable(c.keyword), sync_fails ? EXIT_FAILURES_LOGGED : 0);
+      EXPECT_EQ(RunTable("Kvs521Ubg"), sync_fails ? EXIT_FAILURES_LOGGED : 0);
       steps = fs.Steps();
     }
     Dnl_SetGroup(256, 1000);
