@@ -213,16 +213,18 @@ void Dnl_GroupEnd(DnlRun* run) {
   run->open = false;
   // Every record of the group on the disk first, then the releases.
   int32_t rc = SndDnl_Sync();
-  if (!run->releases) return;  // the writer has reported a failed sync
+  if (!run->releases) return SndDnl_GroupDone();  // the writer has reported a failed sync
   if (rc != 0) {
     Sql_End(false);
   } else {
     rc = Sql_End(true);
   }
+  SndDnl_GroupDone();  // only now may the communication program take the files
   if (rc == 0) {
     run->released += run->pending;
     return;
   }
+  if (rc == SND_REPLACED) return;  // one entry of the writer says so for all
   // Nothing of the group is released: every row stays marked and is sent
   // again by the next run.
   char text[96];

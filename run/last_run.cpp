@@ -7,7 +7,9 @@
 #include <cstring>
 #include <random>
 
+#include "run/download_main.h"
 #include "support/datetime.h"
+#include "support/msg.h"
 #include "support/platform.h"
 #include "support/text.h"
 
@@ -34,29 +36,41 @@ bool ParseLine(const char* line, char end[15], int32_t* status) {
 
 int32_t LastRun_Read(const char* path, LastRun* out) {
   memset(out, 0, sizeof *out);
-  FILE* f = fopen(path, "rb");
-  if (!f) return 1403;
-  char line[64];
+  // A few lines: anything larger, or anything but a regular file (a pipe
+  // there must not make the reader wait), is not one of ours.
+  char data[256];
+  size_t len = 0;
+  int32_t err = Plat_ReadSmallFile(path, data, sizeof data, &len);
+  if (Plat_IsMissing(err)) return 1403;
+  if (err != 0) return -1;
   int32_t rc = 0;
   int n = 0;
-  while (rc == 0 && fgets(line, sizeof line, f)) {
-    char end[15];
+  for (size_t at = 0; rc == 0 && at < len; ++n) {
+    const char* nl = static_cast<const char*>(memchr(data + at, '\n', len - at));
+    const size_t end = nl != nullptr ? static_cast<size_t>(nl - data) + 1 : len;
+    char line[64];
+    char stamp[15];
     int32_t status = 0;
-    if (!ParseLine(line, end, &status) || n >= 2) {
+    if (end - at >= sizeof line || memchr(data + at, '\0', end - at) != nullptr) {
+      rc = -1;
+      break;
+    }
+    memcpy(line, data + at, end - at);
+    line[end - at] = '\0';
+    at = end;
+    if (!ParseLine(line, stamp, &status) || n >= 2) {
       rc = -1;
     } else if (n == 0) {
-      CopyText(out->end, end);
+      CopyText(out->end, stamp);
       out->status = status;
-      if (status == 0) CopyText(out->clean_end, end);
+      if (status == 0) CopyText(out->clean_end, stamp);
     } else if (status == 0 && out->status != 0) {
-      CopyText(out->clean_end, end);
+      CopyText(out->clean_end, stamp);
     } else {
       rc = -1;
     }
-    ++n;
   }
-  if (ferror(f) || n == 0) rc = -1;
-  fclose(f);
+  if (n == 0) rc = -1;
   if (rc != 0) memset(out, 0, sizeof *out);
   return rc;
 }
@@ -75,6 +89,13 @@ int32_t LastRun_Write(const char* path, int exit_status) {
     len = snprintf(text, sizeof text, "%.14s %d\n", now, exit_status);
   if (len < 0 || static_cast<size_t>(len) >= sizeof text) return -1;
 
+  // Only a regular file is replaced: a pipe or a device at the name is
+  // somebody else's (a folder refuses the rename by itself).
+  PlatStat st;
+  int32_t err = Plat_Stat(path, &st);
+  if (err != 0) return err;
+  if (st.kind == PLAT_OTHER) return PLAT_NOT_REGULAR;
+
   char tmp[300];
   // A name of its own, so that two programs ending at once do not share it.
   unsigned tag = static_cast<unsigned>(Plat_Now());
@@ -85,15 +106,23 @@ int32_t LastRun_Write(const char* path, int exit_status) {
   }
   int tn = snprintf(tmp, sizeof tmp, "%s.%08x.tmp", path, tag);
   if (tn < 0 || static_cast<size_t>(tn) >= sizeof tmp) return -1;
-  FILE* f = fopen(tmp, "wb");
-  if (!f) return -1;
-  bool ok = fwrite(text, 1, static_cast<size_t>(len), f) == static_cast<size_t>(len);
-  ok = fflush(f) == 0 && ok;
-  ok = fclose(f) == 0 && ok;
+  PlatFile f;
+  err = Plat_Open(tmp, PLAT_WRITE | PLAT_NEW | PLAT_NO_FOLLOW, &f);
+  if (err != 0) return err;
+  size_t done = 0;
+  err = Plat_Write(f, text, static_cast<size_t>(len), &done);
+  const int32_t closed = Plat_Close(f);
+  if (err == 0) err = closed;
   // Closed before the rename, which Windows refuses for an open file.
-  if (!ok || Plat_Rename(tmp, path) != 0) {
-    Plat_Remove(tmp);
-    return -1;
-  }
-  return 0;
+  if (err == 0) err = Plat_Rename(tmp, path);
+  if (err != 0) Plat_Remove(tmp);
+  return err;
+}
+
+int LastRun_Record(int exit_status) {
+  const int32_t err = LastRun_Write(LAST_RUN_FILE_PATH, exit_status);
+  if (err == 0) return exit_status;
+  fprintf(stderr, "velmarkon: cannot write %s\n", LAST_RUN_FILE_PATH);
+  Msg_Report("Download_Main", "Velmarkon.run nicht geschrieben", err);
+  return exit_status == 0 ? EXIT_FAILURES_LOGGED : exit_status;
 }

@@ -19,10 +19,20 @@ struct LastRun {
   char clean_end[15];  // the end of the last run with status 0; "" if unknown
 };
 
-// Records a run that ends now with exit_status. Returns 0, or -1 when the
-// file could not be written (the previous one then stays as it was).
+// Records a run that ends now with exit_status. Returns 0, or the system's
+// error when the file could not be written (PLAT_NOT_REGULAR for a pipe or
+// a device at the name; -1 when the text did not fit): the previous one
+// then stays as it was.
 int32_t LastRun_Write(const char* path, int exit_status);
 
+// The program's end: records exit_status in LAST_RUN_FILE_PATH. When that
+// fails, it says so on stderr and in the log ("Download_Main" /
+// "Velmarkon.run nicht geschrieben" / the error), and a status of 0 becomes
+// EXIT_FAILURES_LOGGED: the run did not do all it was asked. Returns the
+// status the program ends with.
+int LastRun_Record(int exit_status);
+
 // Reads the file: 0, SQL-style 1403 when there is none, -1 when it cannot be
-// read or holds something else.
+// read or holds something else (also a pipe or a device at the name, which
+// is never waited for).
 int32_t LastRun_Read(const char* path, LastRun* out);

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "sendbuf/snddnl.h"
+#include "support/platform.h"
 #include "support/text.h"
 
 namespace fs = std::filesystem;
@@ -46,19 +46,23 @@ int32_t Snd_Inspect(const char* path, SndFileInfo* info) {
   info->tail = 0;
   info->newest[0] = '\0';
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return -1;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return -1;
+  // Only a regular file is read: a pipe at the name must not make us wait.
+  PlatFile f;
+  if (Plat_Open(path, PLAT_READ | PLAT_REGULAR_ONLY, &f) != 0) return -1;
+  int64_t size = 0;
+  char stamp[14];
+  size_t got = 0;
+  int32_t rc = Plat_SeekEnd(f, &size);
+  const int64_t records = size / SND_RECORD_LEN;
+  if (rc == 0 && records > 0) rc = Plat_Seek(f, (records - 1) * SND_RECORD_LEN + kStampOffset);
+  if (rc == 0 && records > 0) rc = Plat_Read(f, stamp, sizeof stamp, &got);
+  Plat_Close(f);
+  if (rc != 0 || (records > 0 && got != sizeof stamp)) return -1;
   info->size = size;
-  info->records = size / SND_RECORD_LEN;
+  info->records = records;
   info->tail = static_cast<int32_t>(size % SND_RECORD_LEN);
   info->rc = 0;
-  if (info->records == 0) return 0;
-  char stamp[14];
-  in.seekg((info->records - 1) * SND_RECORD_LEN + kStampOffset);
-  if (!in.read(stamp, sizeof stamp)) return info->rc = -1;
+  if (records == 0) return 0;
   for (char c : stamp)
     if (!isdigit(static_cast<unsigned char>(c))) return 0;
   memcpy(info->newest, stamp, sizeof stamp);

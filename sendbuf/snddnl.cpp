@@ -1,17 +1,30 @@
 // Send-buffer writer.
 //
-// One send-buffer file per terminal group, ../Comm/Buff/SndDnl<n>.buf. The
-// file of the latest record stays open, held exclusively, while records for
-// the same group follow; a record for another group closes it (made durable
-// first when it holds records not yet synced) and opens the other. A write
-// that fails leaves no part of its record in the file; when the part that
-// reached the file cannot be cut off again, the file is closed and gets no
-// further record in this run, so that the part stays its last bytes (the
-// status tool shows it as a torn tail) and no record is written out of step
-// behind it; the next run that opens the file cuts such a part off first (it
-// is also what a run killed in the middle of a write leaves). A newly
-// created file's folder entry is made durable with it; a link at a file's
-// name is refused.
+// One send-buffer file per terminal group, ../Comm/Buff/SndDnl<n>.buf,
+// handed over to the communication program as docs/hand-over.md tells. A
+// file goes through these states in the writer:
+//
+//   closed -> held: opened for appending (every write goes to the file's
+//     end), held exclusively (another holder is waited for, at most
+//     g_wait_ms), and checked to be still the file at its name once held (a
+//     communication program may have renamed it away while we waited: then
+//     the name is opened again); a part of a record of our own at its end
+//     is cut off (what a run killed in the middle of a write leaves);
+//   held -> written: the open group appended records to it; the length it
+//     must have at least is kept;
+//   written -> held: SndDnl_Sync made it durable and checked that it is
+//     still the file at its name and no shorter than the group left it
+//     (else the group fails, one entry in the log, and the file is closed);
+//   held -> closed: SndDnl_GroupDone after the group's commit or rollback,
+//     for every file but the latest, which stays held for the records that
+//     follow; SndDnl_Close at the run's end.
+//
+// A write that fails leaves no part of its record in the file; when the
+// part that reached the file cannot be cut off again, the file is closed
+// and gets no further record in this run, so that the part stays its last
+// bytes (the status tool shows it as a torn tail) and no record is written
+// out of step behind it. A newly created file's folder entry is made
+// durable with it; a link, a pipe or a device at a file's name is refused.
 #include "sendbuf/snddnl.h"
 
 #include <cstdio>
@@ -25,10 +38,29 @@
 
 namespace {
 
-int32_t g_current = 0;  // file number of the open file; 0: none open
-PlatFile g_file = PLAT_NO_FILE;
-bool g_dirty = false;      // the open file holds records not yet synced
-int32_t g_sync_error = 0;  // a sync at a close failed since the last SndDnl_Sync
+const int32_t kRetryMs = 333;
+// Opens in a row that found another file at the name once held: each means
+// that another program replaced the file meanwhile; this many, and the open
+// fails.
+const int kRenamedMax = 100;
+int32_t g_wait_ms = 10000;
+
+// A file the writer holds.
+struct Held {
+  bool used;       // false: the slot is free
+  int32_t number;  // SndDnl<number>.buf
+  PlatFile file;
+  bool dirty;      // records not yet synced
+  bool written;    // the open group wrote to it
+  int64_t expect;  // written: the length it must have at least
+};
+Held g_held[SND_HELD_MAX];
+Held* g_latest = nullptr;  // the latest record's file
+int32_t g_sync_error = 0;  // a sync at an early close failed since the last SndDnl_Sync
+// A file closed early was found replaced or cut since the last SndDnl_Sync:
+// the number of the first.
+bool g_replaced = false;
+int32_t g_replaced_file = 0;
 
 struct Count {
   int32_t file;
@@ -46,6 +78,10 @@ struct Torn {
 Torn g_torn[64];
 int g_torn_used = 0;
 
+// Files another process held through a whole wait this run.
+int32_t g_busy[64];
+int g_busy_used = 0;
+
 void MarkTorn(int32_t file, int32_t err) {
   if (g_torn_used < static_cast<int>(sizeof g_torn / sizeof g_torn[0]))
     g_torn[g_torn_used++] = {file, err};
@@ -55,6 +91,23 @@ int32_t TornError(int32_t file) {
   for (int i = 0; i < g_torn_used; ++i)
     if (g_torn[i].file == file) return g_torn[i].err;
   return 0;
+}
+
+bool Busy(int32_t file) {
+  for (int i = 0; i < g_busy_used; ++i)
+    if (g_busy[i] == file) return true;
+  return false;
+}
+
+void SetBusy(int32_t file, bool busy) {
+  for (int i = 0; i < g_busy_used; ++i) {
+    if (g_busy[i] == file) {
+      if (!busy) g_busy[i] = g_busy[--g_busy_used];
+      return;
+    }
+  }
+  if (busy && g_busy_used < static_cast<int>(sizeof g_busy / sizeof g_busy[0]))
+    g_busy[g_busy_used++] = file;
 }
 
 void Counted(int32_t file) {
@@ -68,113 +121,174 @@ void Counted(int32_t file) {
     g_counts[g_count_used++] = {file, 1};
 }
 
-int32_t SyncOpen() {
-  if (g_file == PLAT_NO_FILE || !g_dirty) return 0;
-  int32_t err = Plat_DataSync(g_file);
+void FileName(int32_t number, char (&name)[64]) {
+  snprintf(name, sizeof name, SND_DIR PLAT_SEP "SndDnl%d.buf", number);
+}
+
+Held* Find(int32_t number) {
+  for (Held& h : g_held)
+    if (h.used && h.number == number) return &h;
+  return nullptr;
+}
+
+int32_t SyncHeld(Held* h) {
+  if (!h->dirty) return 0;
+  int32_t err = Plat_DataSync(h->file);
   if (err != 0) {
     Msg_Report("FlushFileBuffers", "Datei sichern", err);
     return err;
   }
-  g_dirty = false;
+  h->dirty = false;
   return 0;
 }
 
-void CloseCurrent() {
-  if (g_file != PLAT_NO_FILE) {
-    int32_t err = SyncOpen();
-    if (err != 0 && g_sync_error == 0) g_sync_error = err;
-    Plat_Close(g_file);
+// True when the file the group wrote is still the one at its name and no
+// shorter than the group left it.
+bool StillThere(const Held& h) {
+  char name[64];
+  FileName(h.number, name);
+  int64_t size = -1;
+  return Plat_SameFile(h.file, name) && Plat_SeekEnd(h.file, &size) == 0 && size >= h.expect;
+}
+
+void CloseHeld(Held* h) {
+  Plat_Close(h->file);
+  if (g_latest == h) g_latest = nullptr;
+  *h = Held{false, 0, PLAT_NO_FILE, false, false, 0};
+}
+
+// Closes a file before its group's end: made durable and checked first, what
+// fails is kept for the group's SndDnl_Sync.
+void CloseEarly(Held* h) {
+  int32_t err = SyncHeld(h);
+  if (err != 0 && g_sync_error == 0) g_sync_error = err;
+  if (h->written && !StillThere(*h) && !g_replaced) {
+    g_replaced = true;
+    g_replaced_file = h->number;
   }
-  g_file = PLAT_NO_FILE;
-  g_current = 0;
-  g_dirty = false;
+  CloseHeld(h);
+}
+
+// A free slot; when every one is taken, the first file other than the
+// latest is closed early.
+Held* FreeSlot() {
+  Held* other = nullptr;
+  for (Held& h : g_held) {
+    if (!h.used) return &h;
+    if (other == nullptr && &h != g_latest) other = &h;
+  }
+  CloseEarly(other);
+  return other;
 }
 
 // True when the byte at offset pos of the file is the first byte of a
 // record ('$').
-bool RecordStartsAt(const char* name, int64_t pos) {
-  PlatFile f;
-  if (Plat_Open(name, PLAT_READ | PLAT_NO_FOLLOW, &f) != 0) return false;
+bool RecordStartsAt(PlatFile f, int64_t pos) {
   char first = 0;
   size_t got = 0;
-  bool ok = Plat_Seek(f, pos) == 0 && Plat_Read(f, &first, 1, &got) == 0 && got == 1;
-  Plat_Close(f);
-  return ok && first == '$';
+  return Plat_Seek(f, pos) == 0 && Plat_Read(f, &first, 1, &got) == 0 && got == 1 && first == '$';
 }
 
-int32_t OpenFile(int32_t number) {
+// Opens the file as its one holder, waiting while another process holds it,
+// until it is held under its name. Returns 0 or the error of the last
+// attempt (-1 when another program kept replacing the file).
+int32_t OpenHeld(int32_t number, const char* name, PlatFile* f) {
+  const uint32_t flags = PLAT_READ | PLAT_WRITE | PLAT_CREATE | PLAT_NO_FOLLOW | PLAT_NO_SHARE |
+                         PLAT_APPEND | PLAT_REGULAR_ONLY;
+  // A file held through a whole wait before is tried once, without waiting.
+  const int64_t until = Plat_MonotonicMs() + (Busy(number) ? 0 : g_wait_ms);
+  int renamed = 0;
+  for (;;) {
+    int32_t err = Plat_Open(name, flags, f);
+    if (err == 0) {
+      if (Plat_SameFile(*f, name)) break;
+      Plat_Close(*f);  // the name now belongs to another file: open again
+      if (++renamed < kRenamedMax) continue;
+      err = -1;
+    }
+    const bool busy = Plat_IsBusy(err);
+    if (!busy || Plat_MonotonicMs() >= until) {
+      SetBusy(number, busy);
+      return err;
+    }
+    Plat_SleepMs(kRetryMs);
+  }
+  SetBusy(number, false);
+  return 0;
+}
+
+Held* OpenFile(int32_t number) {
   char name[64];
-  snprintf(name, sizeof name, SND_DIR PLAT_SEP "SndDnl%d.buf", number);
-  PlatStat before;
-  bool existed = Plat_Stat(name, &before) == 0 && before.kind != PLAT_MISSING;
-  // Only the start of a record of the program's own is ever cut off: what
-  // else a file holds stays as it is.
-  const bool own_part = existed && before.kind == PLAT_REGULAR &&
-                        before.size % SND_RECORD_LEN != 0 &&
-                        RecordStartsAt(name, before.size - before.size % SND_RECORD_LEN);
+  FileName(number, name);
   PlatFile f;
-  // No sharing while the file is open: another holder makes the open fail.
-  int32_t err = Plat_Open(name, PLAT_WRITE | PLAT_CREATE | PLAT_NO_FOLLOW | PLAT_NO_SHARE, &f);
+  int32_t err = OpenHeld(number, name, &f);
   if (err != 0) {
     Msg_Report("CreateFile", "Datei oeffnen", err);
-    return -1;
+    return nullptr;
   }
   int64_t end;
   err = Plat_SeekEnd(f, &end);
   if (err != 0) {
     Plat_Close(f);
     Msg_Report("SetFilePointer", "Ende der Datei", err);
-    return -1;
+    return nullptr;
   }
   // A run ended in the middle of a write (killed, the machine stopped) can
   // leave the first part of a record as the file's last bytes; that row was
   // not released. The part is cut off before anything is appended, so that
-  // every record starts at a multiple of the record length. A file whose
-  // part cannot be cut off gets no record in this run.
-  if (own_part && end == before.size) {  // unchanged since it was looked at
-    const int64_t part = end % SND_RECORD_LEN;
+  // every record starts at a multiple of the record length. Only the start
+  // of a record of the program's own is cut off: what else a file holds
+  // stays as it is. A file whose part cannot be cut off gets no record in
+  // this run.
+  const int64_t part = end % SND_RECORD_LEN;
+  if (part != 0 && RecordStartsAt(f, end - part)) {
     err = Plat_Truncate(f, end - part);
     if (err == 0) err = Plat_DataSync(f);
     if (err != 0) {
       Plat_Close(f);
       Msg_Report("SetEndOfFile", "Datei kuerzen", err);
       MarkTorn(number, err);
-      return -1;
+      return nullptr;
     }
     Msg_Report("SetEndOfFile", "Satzrest abgeschnitten", static_cast<int32_t>(part));
   }
-  if (!existed) Plat_SyncDir(SND_DIR);  // the new file's name on the disk too
-  g_file = f;
-  g_current = number;
-  g_dirty = false;
-  return 0;
+  // An empty file may be one this open created: its name on the disk too.
+  if (end == 0) Plat_SyncDir(SND_DIR);
+  Held* h = FreeSlot();
+  *h = Held{true, number, f, false, false, 0};
+  return h;
 }
 
 // Writes the whole record at the end, or nothing: a failed or short write
 // is cut back to the file's length before it. When that cut fails (or the
 // length before it is unknown), the file is closed and marked torn.
-int32_t Append(const char* rec, size_t len) {
+int32_t Append(Held* h, const char* rec, size_t len) {
   int64_t start = -1;
-  int32_t at = Plat_SeekEnd(g_file, &start);
+  int32_t at = Plat_SeekEnd(h->file, &start);
   if (at != 0) start = -1;
+  if (!h->written) {
+    h->written = true;
+    h->expect = start >= 0 ? start : 0;
+  }
   size_t done = 0;
-  int32_t err = Plat_Write(g_file, rec, len, &done);
+  int32_t err = Plat_Write(h->file, rec, len, &done);
   if (err == 0 && done == len) {
-    g_dirty = true;
+    h->dirty = true;
+    h->expect += static_cast<int64_t>(len);
     return 0;
   }
   int32_t cut = 0;
   if (done > 0) {
-    g_dirty = true;
-    cut = start >= 0 ? Plat_Truncate(g_file, start) : at;
-    if (cut == 0) Plat_DataSync(g_file);
+    h->dirty = true;
+    cut = start >= 0 ? Plat_Truncate(h->file, start) : at;
+    if (cut == 0) Plat_DataSync(h->file);
   }
-  if (start >= 0) Plat_Seek(g_file, start);
+  if (start >= 0) Plat_Seek(h->file, start);
   Msg_Report("WrittenFile", "", err);
   if (cut != 0) {
     Msg_Report("SetEndOfFile", "Datei kuerzen", cut);
-    MarkTorn(g_current, cut);
-    CloseCurrent();  // the records before it are synced as at any switch
+    MarkTorn(h->number, cut);
+    CloseEarly(h);  // the records before it are made durable and checked
   }
   return -1;
 }
@@ -251,26 +365,52 @@ int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key) {
     Msg_Report("WrittenFile", "Satzrest in der Datei", torn);
     return -1;
   }
-  if (g_current != cfg.CfgDta || g_file == PLAT_NO_FILE) {
-    CloseCurrent();
-    if (OpenFile(cfg.CfgDta) != 0) return -1;
-  }
-  rc = Append(rec, static_cast<size_t>(len));
+  Held* h = Find(cfg.CfgDta);
+  if (h == nullptr && (h = OpenFile(cfg.CfgDta)) == nullptr) return -1;
+  g_latest = h;
+  rc = Append(h, rec, static_cast<size_t>(len));
   if (rc == 0) Counted(cfg.CfgDta);
   return rc;
 }
 
 int32_t SndDnl_Sync() {
-  int32_t err = SyncOpen();
-  if (g_sync_error != 0) err = g_sync_error;
+  int32_t err = g_sync_error;
+  bool replaced = g_replaced;
+  int32_t file = g_replaced_file;
   g_sync_error = 0;
+  g_replaced = false;
+  for (Held& h : g_held) {
+    if (!h.used) continue;
+    int32_t e = SyncHeld(&h);
+    if (e != 0 && err == 0) err = e;
+    if (!h.written) continue;
+    h.written = false;
+    if (StillThere(h)) continue;
+    if (!replaced) file = h.number;
+    replaced = true;
+    CloseHeld(&h);  // the next record opens the file at the name
+  }
+  if (replaced) {
+    Msg_Report("FlushFileBuffers", "Datei ersetzt oder gekuerzt", file);
+    if (err == 0) err = SND_REPLACED;
+  }
   return err;
 }
 
+void SndDnl_GroupDone() {
+  for (Held& h : g_held)
+    if (h.used && &h != g_latest) CloseEarly(&h);
+}
+
+void SndDnl_SetLockWait(int32_t ms) { g_wait_ms = ms; }
+
 void SndDnl_Close() {
-  CloseCurrent();
+  for (Held& h : g_held)
+    if (h.used) CloseEarly(&h);
   g_sync_error = 0;
+  g_replaced = false;
   g_torn_used = 0;  // the next run tries its files afresh
+  g_busy_used = 0;
 }
 
 void SndDnl_ResetCounts() { g_count_used = 0; }

@@ -1,8 +1,10 @@
 // Send-buffer writer: turns one DownloadMessage into a 552-byte record and
 // appends it to the send-buffer file of the terminal group that serves the
 // row's production area. Records reach the disk in groups: SndDnl_Sync makes
-// every record written since the last sync durable, and only then may the
-// rows they belong to be released.
+// every record written since the last sync durable and checks that they are
+// still where the communication program takes them; only then may the rows
+// they belong to be released, and after that SndDnl_GroupDone lets the
+// group's files go (docs/hand-over.md).
 #pragma once
 
 #include <cstdint>
@@ -35,19 +37,49 @@ enum { SND_RECORD_LEN = 552 };
 #define SND_DIR PLAT_SND_DIR
 
 // Appends the record for msg to the file of the group that covers
-// routing_key. Returns 0; the lookup's result code when no group could be
-// found; -1 when the file could not be opened or written (nothing of the
-// record is left in the file then, unless cutting it off failed too: that is
-// logged as "SetEndOfFile", and the file then takes no further record until
-// SndDnl_Close, each refused one logged). The record is durable only after
-// the next successful SndDnl_Sync.
+// routing_key. A file another process holds (the communication program
+// taking it, docs/hand-over.md) is waited for in steps of 333 ms, at most
+// SndDnl_SetLockWait (10 s); a file held that long is tried once more,
+// without waiting, by each later record of the run. Returns 0; the lookup's
+// result code when no group could be found; -1 when the file could not be
+// opened or written (nothing of the record is left in the file then, unless
+// cutting it off failed too: that is logged as "SetEndOfFile", and the file
+// then takes no further record until SndDnl_Close, each refused one
+// logged). The record is durable only after the next successful
+// SndDnl_Sync.
 int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key);
 
-// Makes every record written since the last call durable: one data sync per
-// file written to. Returns 0, or the system's error of the first sync that
-// failed (reported as "FlushFileBuffers"); the records since the last
-// successful sync are then not known to be on the disk.
+// What SndDnl_Sync returns when a file the group wrote is no longer the
+// file at its name, or is shorter than the group left it: another program
+// renamed, replaced or cut it without taking it as docs/hand-over.md says,
+// and the group's records may not reach the terminals. Logged once, as
+// "FlushFileBuffers" / "Datei ersetzt oder gekuerzt" with the number n of
+// the first such file (SndDnl<n>.buf) as its code; the caller leaves the
+// group's rows marked and logs nothing more of it.
+enum : int32_t { SND_REPLACED = -2 };
+
+// Ends a group of records: every record written since the last call is
+// made durable (one data sync per file written to), and every file the
+// group wrote is checked to be still the file at its name and no shorter
+// than the group left it. Returns 0; the system's error of the first sync
+// that failed (reported as "FlushFileBuffers" / "Datei sichern"), when the
+// records since the last successful sync are not known to be on the disk;
+// or SND_REPLACED (reported as said there).
 int32_t SndDnl_Sync();
+
+// The group's releases are committed or rolled back: the files the group
+// wrote are let go for the communication program, all but the latest,
+// which stays open for the records that follow. Until then they stay held,
+// so that nobody takes them between the check of SndDnl_Sync and the commit.
+void SndDnl_GroupDone();
+
+// Files held at once (a group that writes to more closes the oldest other
+// than the latest early, made durable and checked as at a group's end).
+enum { SND_HELD_MAX = 64 };
+
+// The longest wait for a send-buffer file another process holds, per open
+// (10 s; tests make it shorter).
+void SndDnl_SetLockWait(int32_t ms);
 
 // Builds the 552-byte record (plus NUL) for msg with the group's address and
 // port and the time stamp yyyymmddHHMMSS; values longer than their header
@@ -55,9 +87,9 @@ int32_t SndDnl_Sync();
 int SndDnl_Format(const DownloadMessage& msg, const char* address, const char* port,
                   const char* stamp, char out[600]);
 
-// Closes the open send-buffer file, if any, after making it durable, and
-// ends the writer's run: a file refused for a torn record is tried again by
-// the next one.
+// Closes the open send-buffer files, after making them durable, and ends
+// the writer's run: a file refused for a torn record or held through the
+// whole wait is tried again by the next one.
 void SndDnl_Close();
 
 // Records written per file since SndDnl_ResetCounts, for the run summary:

@@ -1,13 +1,13 @@
-// Reading the message log back (see log_reader.h). One pass over the file
-// with a ring of the last entries; nothing else is held in memory.
+// Reading the message log back (see log_reader.h). One pass over the file,
+// a piece at a time, with a ring of the last entries; nothing else is held
+// in memory.
 #include "support/log_reader.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "support/platform.h"
 #include "support/text.h"
 
 namespace {
@@ -97,21 +97,37 @@ void Unroll(LogEntryText* ring, int32_t keep, LogSummary* sum) {
 int32_t LogRead(const char* path, const char* since, LogEntryText* last, int32_t keep,
                 LogSummary* sum) {
   memset(sum, 0, sizeof *sum);
-  FILE* f = fopen(path, "rb");
-  if (!f) return errno == ENOENT ? 1403 : -1;
+  // Only a regular file is read: a pipe at the log's name must not make the
+  // reader wait.
+  PlatFile f;
+  int32_t err = Plat_Open(path, PLAT_READ | PLAT_REGULAR_ONLY, &f);
+  if (err != 0) return Plat_IsMissing(err) ? 1403 : -1;
   Reader r{since ? since : "", last, keep, sum, {}, false};
+  char chunk[4096];
   char line[1024];
-  bool continued = false;  // the rest of a line longer than the buffer
-  while (fgets(line, sizeof line, f)) {
-    const bool whole = strchr(line, '\n') != nullptr;
-    if (!continued) {
-      Chop(line);
-      r.Line(line);
+  size_t used = 0;  // of line; the rest of a longer line is dropped
+  bool failed = false;
+  for (;;) {
+    size_t got = 0;
+    if (Plat_Read(f, chunk, sizeof chunk, &got) != 0) failed = true;
+    for (size_t i = 0; i < got; ++i) {
+      if (chunk[i] == '\n') {
+        line[used] = '\0';
+        Chop(line);
+        r.Line(line);
+        used = 0;
+      } else if (used + 1 < sizeof line) {
+        line[used++] = chunk[i];
+      }
     }
-    continued = !whole;
+    if (failed || got < sizeof chunk) break;
   }
-  const bool failed = ferror(f) != 0;
-  fclose(f);
+  if (used > 0) {  // the last line without its line end
+    line[used] = '\0';
+    Chop(line);
+    r.Line(line);
+  }
+  Plat_Close(f);
   r.Finish();
   Unroll(last, keep, sum);
   return failed ? -1 : 0;

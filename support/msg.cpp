@@ -7,7 +7,8 @@
 // ten seconds) until the entry is complete, and the file is closed again, so
 // other programs can read the log at any time. An entry that cannot be
 // written goes to stderr instead and is counted, so that the run can tell a
-// failure it could not log. A symbolic link at the log's name is refused.
+// failure it could not log. A symbolic link, a pipe or a device at the
+// log's name is refused.
 // Nothing is allocated per entry.
 #include "support/msg.h"
 
@@ -66,7 +67,7 @@ enum { kOpenFailed = -1, kOpenNoFile = -2 };
 // kOpenNoFile when the file does not exist and create is false, or
 // kOpenFailed.
 int OpenHeld(const char* name, bool create, PlatFile* file) {
-  const uint32_t flags = PLAT_READ | PLAT_WRITE | PLAT_NO_FOLLOW | PLAT_LOCK |
+  const uint32_t flags = PLAT_READ | PLAT_WRITE | PLAT_NO_FOLLOW | PLAT_LOCK | PLAT_REGULAR_ONLY |
                          (create ? PLAT_CREATE | PLAT_WRITE_THROUGH : 0u);
   const int64_t until = Plat_MonotonicMs() + g_wait_ms;
   for (;;) {

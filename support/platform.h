@@ -10,6 +10,7 @@
 // the program itself always runs on the system's table.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -46,7 +47,24 @@ enum : uint32_t {
   PLAT_NO_SHARE = 1u << 6,
   PLAT_NEW = 1u << 7,         // create it; an existing file is an error
   PLAT_OWNER_ONLY = 1u << 8,  // a file this open creates is for its owner alone (POSIX)
+  // Every write goes to the file's end as it is at that moment, also when
+  // another process cut the file meanwhile (POSIX: O_APPEND). On Windows
+  // the caller moves to the end before each write, as it always has.
+  PLAT_APPEND = 1u << 9,
+  // Only a regular file is opened: anything else at the path (a pipe, a
+  // device, a folder) is refused with PLAT_NOT_REGULAR, and the open never
+  // waits for it (POSIX: opened with O_NONBLOCK, which is cleared again once
+  // the file is known to be regular; Windows: GetFileType is FILE_TYPE_DISK).
+  PLAT_REGULAR_ONLY = 1u << 10,
 };
+
+// The error of an open with PLAT_REGULAR_ONLY, and of Plat_ReadSmallFile, that
+// found something other than a regular file at the path.
+#if defined(_WIN32)
+constexpr int32_t PLAT_NOT_REGULAR = 222;  // ERROR_BAD_FILE_TYPE
+#else
+constexpr int32_t PLAT_NOT_REGULAR = EINVAL;
+#endif
 
 enum PlatKind : uint8_t { PLAT_MISSING, PLAT_REGULAR, PLAT_DIRECTORY, PLAT_LINK, PLAT_OTHER };
 
@@ -104,10 +122,19 @@ int32_t Plat_Stat(const char* path, PlatStat* st);
 // True when the open file is still the one that path names.
 bool Plat_SameFile(PlatFile file, const char* path);
 // Reads a regular file of at most max bytes whole into buf (which has room
-// for max bytes); anything else (a folder, a device, a pipe, a larger file)
-// is refused without waiting. *len is the number of bytes read.
+// for max bytes); anything else is refused without waiting: a folder, a
+// device or a pipe with PLAT_NOT_REGULAR, a larger file with an error of its
+// own. *len is the number of bytes read.
 int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len);
 int32_t Plat_MakeDir(const char* path);  // 0 also when it exists
+// Locks the folder at path as this process's own (the run lock's second
+// part): on POSIX the folder is opened and locked with flock(2), so that a
+// lock file deleted from under a run does not free the working folder; a
+// folder another process has locked gives an error for which Plat_IsBusy
+// is true. *file is let go with Plat_Close. On Windows an open file cannot
+// be deleted, so the lock file is enough: nothing is locked, 0 is returned
+// and *file is PLAT_NO_FILE.
+int32_t Plat_LockFolder(const char* path, PlatFile* file);
 // Gives the open file the access rights of the file at path (POSIX: its
 // permission bits). Nothing on Windows, where a file takes the rights its
 // folder passes on.

@@ -32,11 +32,34 @@ int32_t Open(const char* path, uint32_t flags, PlatFile* file) {
   if (flags & PLAT_NEW) mode |= O_CREAT | O_EXCL;
   if (flags & PLAT_WRITE_THROUGH) mode |= O_DSYNC;
   if (flags & PLAT_NO_FOLLOW) mode |= O_NOFOLLOW;
+  if (flags & PLAT_APPEND) mode |= O_APPEND;
+  // A pipe or a device at the path must not make the open wait.
+  if (flags & PLAT_REGULAR_ONLY) mode |= O_NONBLOCK;
   int fd;
   do {
     fd = open(path, mode | O_CLOEXEC | O_NOCTTY, (flags & PLAT_OWNER_ONLY) ? 0600 : 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return (flags & PLAT_NO_FOLLOW) && errno == ELOOP ? ELOOP : Err();
+  if (fd < 0) {
+    // ENXIO: a pipe without a reader, or a device without its driver.
+    if ((flags & PLAT_REGULAR_ONLY) && errno == ENXIO) return PLAT_NOT_REGULAR;
+    return (flags & PLAT_NO_FOLLOW) && errno == ELOOP ? ELOOP : Err();
+  }
+  if (flags & PLAT_REGULAR_ONLY) {
+    struct stat sb;
+    int32_t err = 0;
+    if (fstat(fd, &sb) != 0) {
+      err = Err();
+    } else if (!S_ISREG(sb.st_mode)) {
+      err = PLAT_NOT_REGULAR;
+    } else {
+      const int fl = fcntl(fd, F_GETFL);
+      if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = Err();
+    }
+    if (err != 0) {
+      close(fd);
+      return err;
+    }
+  }
   if (flags & (PLAT_LOCK | PLAT_NO_SHARE)) {
     // Advisory locks keep the program's own writers apart; a process that
     // holds the lock makes the open fail as a share mode would.
@@ -171,7 +194,7 @@ int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len)
   if (fstat(fd, &sb) != 0) {
     rc = Err();
   } else if (!S_ISREG(sb.st_mode)) {
-    rc = EINVAL;
+    rc = PLAT_NOT_REGULAR;
   } else if (static_cast<uint64_t>(sb.st_size) > max) {
     rc = EFBIG;
   } else {
@@ -191,6 +214,25 @@ int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len)
 int32_t Plat_MakeDir(const char* path) {
   if (mkdir(path, 0755) == 0 || errno == EEXIST) return 0;
   return Err();
+}
+
+int32_t Plat_LockFolder(const char* path, PlatFile* file) {
+  int fd;
+  do {
+    fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return Err();
+  int rc;
+  do {
+    rc = flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    int32_t err = Err();
+    close(fd);
+    return err;
+  }
+  *file = fd;
+  return 0;
 }
 
 int32_t Plat_CopyAccess(const char* path, PlatFile file) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+static_assert(PLAT_NOT_REGULAR == ERROR_BAD_FILE_TYPE, "the not-regular error of platform.h");
+
 // Paths longer than this many UTF-16 units are refused.
 constexpr int kPathMax = 1024;
 
@@ -60,6 +62,13 @@ int32_t Open(const char* path, uint32_t flags, PlatFile* file) {
   if (flags & PLAT_NO_FOLLOW) attrs |= FILE_FLAG_OPEN_REPARSE_POINT;
   HANDLE h = CreateFileW(w, access, share, nullptr, disposition, attrs, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Err();
+  // Opening never waits on Windows; a device or a pipe is refused by its
+  // type (a folder cannot be opened this way at all). PLAT_APPEND asks for
+  // nothing here: the callers move to the end before each write.
+  if ((flags & PLAT_REGULAR_ONLY) && GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return PLAT_NOT_REGULAR;
+  }
   if (flags & PLAT_NO_FOLLOW) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info)) {
@@ -318,11 +327,11 @@ int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len)
   BY_HANDLE_FILE_INFORMATION info;
   LARGE_INTEGER size;
   if (GetFileType(h) != FILE_TYPE_DISK) {
-    rc = ERROR_BAD_FILE_TYPE;
+    rc = PLAT_NOT_REGULAR;
   } else if (!GetFileInformationByHandle(h, &info) || !GetFileSizeEx(h, &size)) {
     rc = Err();
   } else if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
-    rc = ERROR_BAD_FILE_TYPE;
+    rc = PLAT_NOT_REGULAR;
   } else if (static_cast<uint64_t>(size.QuadPart) > max) {
     rc = ERROR_FILE_TOO_LARGE;
   } else {
@@ -345,6 +354,13 @@ int32_t Plat_MakeDir(const char* path) {
   if (!Wide(path, w)) return Err();
   if (CreateDirectoryW(w, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
   return Err();
+}
+
+// An open file cannot be deleted on Windows: the run lock's file cannot be
+// taken from under a run, and the folder needs no lock of its own.
+int32_t Plat_LockFolder(const char*, PlatFile* file) {
+  *file = PLAT_NO_FILE;
+  return 0;
 }
 
 int32_t Plat_CopyAccess(const char*, PlatFile) { return 0; }

@@ -4,6 +4,7 @@
 // rotation; and the flags the log's entries are opened with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,10 +126,10 @@ TEST(SendBufferFaultTest, TheNextRunCutsOffAPartOfARecordBeforeItAppends) {
   }
 }
 
-// One group whose records go to two files, back and forth: each file is
-// synced when it is left for the other and the open one at the group's end,
-// all before the group's commit; a sync that fails at a switch keeps the
-// whole group marked, each row logged.
+// One group whose records go to two files, back and forth: both stay held
+// until the group's end, where each is synced once, before the group's
+// commit; a sync that fails there keeps the whole group marked, each row
+// logged.
 TEST(SendBufferFaultTest, AGroupOverTwoFilesIsOnTheDiskBeforeItsCommit) {
   const TableCase& c = ReleasingTables()[4];  // interruption reasons
   for (bool sync_fails : {false, true}) {
@@ -153,11 +154,12 @@ TEST(SendBufferFaultTest, AGroupOverTwoFilesIsOnTheDiskBeforeItsCommit) {
     Dnl_SetGroup(256, 1000);
     while (steps.size() > 1 && steps.back() == "commit" && steps[steps.size() - 2] == "commit")
       steps.pop_back();  // the end-of-run commit
-    std::vector<std::string> want = {"syncdir Buff",     "sync SndDnl1.buf", "syncdir Buff",
-                                     "sync SndDnl2.buf", "sync SndDnl1.buf", "commit"};
+    std::vector<std::string> want = {"syncdir Buff", "syncdir Buff", "sync SndDnl1.buf",
+                                     "sync SndDnl2.buf", "commit"};
     if (sync_fails) {
-      // No commit but the run's last one, which finds nothing to commit.
-      want = {"syncdir Buff", "sync SndDnl1.buf", "syncdir Buff", "sync SndDnl1.buf", "commit"};
+      // SndDnl2 is synced when it is let go after the rollback; no commit
+      // but the run's last one, which finds nothing to commit.
+      want = {"syncdir Buff", "syncdir Buff", "sync SndDnl1.buf", "sync SndDnl2.buf", "commit"};
       std::vector<std::string> log = {"FlushFileBuffers|Datei sichern|" + Code(kWriteError)};
       for (int i = 1; i <= 3; ++i)
         log.push_back("Ubg_Dnl|nicht gesichert " + c.Key(i) + "|" + Code(kWriteError));
@@ -166,6 +168,42 @@ TEST(SendBufferFaultTest, AGroupOverTwoFilesIsOnTheDiskBeforeItsCommit) {
     EXPECT_EQ(steps, want);
     for (int i = 1; i <= 3; ++i)
       EXPECT_EQ(c.Marks(tree, c.Key(i)), sync_fails ? "M1/AEN" : "<NULL>/<NULL>") << i;
+  }
+}
+
+// A group over more files than the writer holds at once: the first is made
+// durable and closed early, still before the group's commit; a sync that
+// fails there keeps the group marked.
+TEST(SendBufferFaultTest, AGroupOverMoreFilesThanAreHeldSyncsEachBeforeItsCommit) {
+  const int files = SND_HELD_MAX + 1;
+  for (bool sync_fails : {false, true}) {
+    SCOPED_TRACE(sync_fails ? "the early sync fails" : "every sync succeeds");
+    TestTree tree;
+    tree.CreateDb();
+    std::string groups, rows;  // group n serves area An, which row n has
+    for (int n = 1; n <= files; ++n) {
+      const std::string area = "'A" + Code(100 + n) + "'", sep = n > 1 ? "," : "";
+      groups += sep + "(" + Code(n) + ", '10.0.0.1', '1', " + area + ", " + area + ")";
+      rows += sep + "('" + Code(1000 + n) + "', 1, " + area + ", 'Grund', 'AEN', 'M1')";
+    }
+    tree.Exec("INSERT INTO Kvs557Cfg (CfgDta, CfgIP, CfgPrt, CfgVn1, CfgBi1) VALUES " + groups);
+    tree.Exec("INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz, UbgFbe, UbgBez, UbgDna, UbgDwn) VALUES " +
+              rows);
+    std::vector<std::string> steps;
+    Dnl_SetGroup(256, 60000);
+    {
+      FaultFs fs;
+      if (sync_fails) fs.FailNth(FAULT_SYNC, 1, kWriteError, "SndDnl1.");
+      EXPECT_EQ(RunTable("Kvs521Ubg"), sync_fails ? EXIT_FAILURES_LOGGED : 0);
+      steps = fs.Steps();
+    }
+    Dnl_SetGroup(256, 1000);
+    const auto commit = std::find(steps.begin(), steps.end(), "commit");
+    EXPECT_EQ(std::count_if(steps.begin(), commit,
+                            [](const std::string& s) { return s.rfind("sync SndDnl", 0) == 0; }),
+              sync_fails ? files - 1 : files);
+    EXPECT_EQ(tree.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn = 'M1'"),
+              sync_fails ? Code(files) : "0");
   }
 }
 

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "run/download_main.h"
 #include "run/last_run.h"
 #include "sendbuf/snd_scan.h"
 #include "support/log_reader.h"
 #include "support/msg.h"
 #include "support/platform.h"
+#include "tests/fault_fs.h"
 #include "tests/test_env.h"
 
 namespace {
@@ -180,8 +182,24 @@ TEST(LastRunTest, KeepsTheLastCleanRunAcrossFailedOnes) {
     EXPECT_EQ(LastRun_Read(path.c_str(), &r), -1) << bad;
     EXPECT_STREQ(r.clean_end, "") << bad;
   }
-  // A file that cannot be replaced leaves the old one as it was.
-  EXPECT_EQ(LastRun_Write((tree.work() + "/none/Velmarkon.run").c_str(), 0), -1);
+  // A file that cannot be replaced leaves the old one as it was; the
+  // system's error says why.
+  EXPECT_TRUE(Plat_IsMissing(LastRun_Write((tree.work() + "/none/Velmarkon.run").c_str(), 0)));
+}
+
+// The program's end: a state file that cannot be written (here: Msg/
+// refuses new files) is said on stderr and in the log; a clean run ends
+// with 3, another status stays.
+TEST(LastRunTest, AStateFileThatCannotBeWrittenFailsTheRun) {
+  TestTree tree;
+  FaultFs fs;
+  fs.FailAll(FAULT_OPEN, 13, "Velmarkon.run");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LastRun_Record(0), EXIT_FAILURES_LOGGED);
+  EXPECT_EQ(LastRun_Record(134), 134);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(LAST_RUN_FILE_PATH), std::string::npos);
+  const std::string entry = "Download_Main|Velmarkon.run nicht geschrieben|13";
+  EXPECT_EQ(LogEntries(tree.log()), (std::vector<std::string>{entry, entry}));
 }
 
 }  // namespace

@@ -89,7 +89,9 @@ TEST_F(WindowsFilesTest, HeldSendBufferCannotBeOpenedByAnotherProcess) {
     FileHolder reader(Buffer(1), PLAT_READ, 0);
     EXPECT_EQ(reader.OpenError(), kSharingViolation);
   }
-  ASSERT_EQ(SndDnl_Write(Message("zwei"), "FB02"), 0);  // another group: the first is let go
+  ASSERT_EQ(SndDnl_Write(Message("zwei"), "FB02"), 0);  // another group's file
+  ASSERT_EQ(SndDnl_Sync(), 0);
+  SndDnl_GroupDone();  // the group is over: the file of the first is let go
   FileHolder reader(Buffer(1), PLAT_READ, 0);
   EXPECT_EQ(reader.OpenError(), 0);
   EXPECT_EQ(reader.Release(), 0);

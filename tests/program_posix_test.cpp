@@ -3,21 +3,32 @@
 // it was asked ends with a non-zero status and its summary on stdout; no
 // wait lasts for ever; links, pipes and devices where files belong are
 // refused; a file-size limit fails a write like a full disk; two runs in
-// one working folder take turns.
+// one working folder take turns; a communication program takes the send
+// buffers as docs/hand-over.md says, or does not.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "download/frame.h"
 #include "run/download_main.h"
+#include "run/run_lock.h"
 #include "support/platform.h"
+#include "tests/fault_fs.h"
+#include "tests/file_holder.h"
 #include "tests/program_run.h"
+#include "tests/run_program.h"
 #include "tests/test_env.h"
 #include "tests/test_server.h"
 
@@ -52,10 +63,11 @@ class ProgramTest : public ::testing::Test {
   std::string Buffer(int group) {
     return tree_.buff() + "/SndDnl" + std::to_string(group) + ".buf";
   }
-  // The reason numbers of the records in a group's file.
-  std::vector<std::string> Sent(int group) {
-    std::string f = ReadFileBytes(Buffer(group));
-    EXPECT_EQ(f.size() % 552, 0u) << "a part of a record in " << Buffer(group);
+  // The reason numbers of the records in a group's file (or at path).
+  std::vector<std::string> Sent(int group) { return Sent(Buffer(group)); }
+  std::vector<std::string> Sent(const std::string& path) {
+    std::string f = ReadFileBytes(path);
+    EXPECT_EQ(f.size() % 552, 0u) << "a part of a record in " << path;
     std::vector<std::string> keys;
     for (size_t at = 0; at + 552 <= f.size(); at += 552) {
       EXPECT_EQ(f.substr(at + 549, 3), "*\r\n");
@@ -269,19 +281,172 @@ TEST_F(ProgramTest, LinksAtTheSendBuffersAndTheLogAreRefused) {
 }
 
 // A second run in the same working folder waits for the first and then does
-// its work; it sends nothing while it waits.
+// its work; it sends nothing while it waits. So it does when the first
+// run's lock file was deleted from under it.
 TEST_F(ProgramTest, SecondRunWaitsForTheFirst) {
-  Reasons(1, 3, "M1");
-  Held first(tree_.work() + "/velmarkon.lck");
-  Program second(Args({"M1", "Kvs521Ubg"}));
-  Plat_SleepMs(1500);
-  EXPECT_TRUE(second.Running());
-  EXPECT_FALSE(FileExists(Buffer(1)));
-  first.Release();
-  ProgramResult r = second.Wait(30000);
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(Sent(1).size(), 3u);
-  EXPECT_EQ(Marked("M1"), 0);
+  for (bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "the first run's lock file deleted" : "the first run holds the lock");
+    fs::remove(Buffer(1));
+    Reasons(deleted ? 4 : 1, 3, "M1");
+    std::optional<Held> first;
+    if (deleted) {
+      ASSERT_EQ(RunLock_Take(), 0);
+      fs::remove(tree_.work() + "/velmarkon.lck");
+    } else {
+      first.emplace(tree_.work() + "/velmarkon.lck");
+    }
+    Program second(Args({"M1", "Kvs521Ubg"}));
+    Plat_SleepMs(1500);
+    EXPECT_TRUE(second.Running());
+    EXPECT_FALSE(FileExists(Buffer(1)));
+    first.reset();
+    RunLock_Release();
+    ProgramResult r = second.Wait(30000);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Sent(1).size(), 3u);
+    EXPECT_EQ(Marked("M1"), 0);
+  }
+}
+
+// A communication program that takes the send buffers as docs/hand-over.md
+// says, while runs go on: it takes a file's lock without waiting, checks
+// that the name is still the file it locked, holds it a while, renames it
+// to a work name, lets go and reads it. It gets every released row's
+// record, whole; no run fails for the files it holds.
+TEST_F(ProgramTest, AConsumerThatFollowsTheHandOverGetsEveryReleasedRecord) {
+  std::multiset<std::string> got;
+  auto take = [&](int group) {
+    const std::string name = Buffer(group), work = tree_.buff() + "/taken";
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat held, named;
+    bool mine = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+                stat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino;
+    if (mine) {
+      Plat_SleepMs(5);  // a slow one
+      mine = rename(name.c_str(), work.c_str()) == 0;
+    }
+    if (fd >= 0) close(fd);  // lets go
+    if (mine)
+      for (const std::string& key : Sent(work)) got.insert(key);
+  };
+  std::atomic<bool> stop{false};
+  std::thread consumer([&] {
+    while (!stop) take(1), take(2);
+  });
+  for (int run = 0; run < 10; ++run) {
+    Reasons(1 + run * 400, 200, "M1", "FB01");
+    Reasons(201 + run * 400, 200, "M1", "FB02");
+    ProgramResult r = RunProgram(Args({"M1", "Kvs521Ubg"}));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  stop = true;
+  consumer.join();
+  take(1), take(2);  // what the last run left
+  auto released = tree_.Query("SELECT UbgUbg FROM Kvs521Ubg WHERE UbgDwn IS NULL");
+  EXPECT_EQ(released.size(), 4000u);
+  for (const auto& row : released) EXPECT_GE(got.count(row[0]), 1u) << row[0];
+}
+
+// Communication programs that do not follow the hand-over: one that holds
+// SndDnl1.buf makes the run wait; one that renames or cuts it without its
+// lock, before the second record of the run's second group of four, makes
+// the run keep that group's rows (5 to 8) marked, with one log entry, for
+// the next run. No cut leaves a gap of NUL bytes (Sent checks each record).
+TEST_F(ProgramTest, ConsumersThatHoldRenameOrCutASendBufferLoseNoRowTheRunReleases) {
+  struct Case {
+    const char* what;
+    int32_t hold_ms;
+    void (*act)(const std::string& path);
+  } cases[] = {{"holds", 2000, nullptr},
+               {"renames", 0, [](const std::string& p) { fs::rename(p, p + ".taken"); }},
+               {"cuts", 0, [](const std::string& p) { fs::resize_file(p, 0); }}};
+  const char* args[] = {"velmarkon", "M1", "Kvs521Ubg"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree_.Exec("DELETE FROM Kvs521Ubg");
+    fs::remove(tree_.log());
+    WriteFileBytes(Buffer(1), "");
+    Reasons(1, 10, "M1");
+    Dnl_SetGroup(4, 60000);
+    const int64_t start = Plat_MonotonicMs();
+    int status = -1;
+    {
+      FaultFs faults;
+      int writes = 0;
+      faults.before = [&](FaultOp op, const std::string& path) {
+        if (c.act && op == FAULT_WRITE && path.find("SndDnl1") != std::string::npos &&
+            ++writes == 6)
+          c.act(path);
+      };
+      std::optional<FileHolder> holder;
+      if (c.hold_ms > 0) holder.emplace(Buffer(1), PLAT_WRITE | PLAT_NO_SHARE, c.hold_ms);
+      status = Download_Main(3, args, &kProgramEntries);
+    }
+    const std::vector<std::string> replaced = {"FlushFileBuffers|Datei ersetzt oder gekuerzt|1"};
+    EXPECT_EQ(Log(), c.act ? replaced : std::vector<std::string>{});
+    EXPECT_EQ(status, c.act ? EXIT_FAILURES_LOGGED : 0);
+    EXPECT_GE(Plat_MonotonicMs() - start, c.hold_ms * 3 / 4);
+    EXPECT_EQ(Marked("M1"), c.act ? 4 : 0);
+    EXPECT_EQ(Download_Main(3, args, &kProgramEntries), 0);
+    Dnl_SetGroup(256, 1000);
+    const std::vector<std::string> sent = Sent(1);
+    for (const char* key : {"0005", "0006", "0007", "0008"})
+      EXPECT_NE(std::find(sent.begin(), sent.end(), key), sent.end()) << key;
+  }
+}
+
+// Nothing the program or velmarkon-status opens by a fixed name makes it
+// wait: a pipe at the state file, the lock file, the log or a send buffer
+// is refused, the run says so and ends non-zero, and velmarkon-status ends.
+// A state file that cannot be written (here: a folder at its name) makes a
+// run that did all its work end with 3.
+TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
+  const std::string kNotRegular = std::to_string(PLAT_NOT_REGULAR);
+  struct Case {
+    const char* path;  // relative to the working folder
+    bool folder;       // a folder there, not a pipe
+    const char* keyword;
+    int status;
+    std::string entry;  // "function|message|code" in the log, or message on stderr
+    bool on_stderr;
+    int marked;
+  } cases[] = {
+      {"Msg/Velmarkon.run", false, "Kvs521Ubg", EXIT_FAILURES_LOGGED,
+       "Download_Main|Velmarkon.run nicht geschrieben|" + kNotRegular, false, 0},
+      {"Msg/Velmarkon.run", true, "Kvs521Ubg", EXIT_FAILURES_LOGGED,
+       "Download_Main|Velmarkon.run nicht geschrieben|" + std::to_string(EISDIR), false, 0},
+      {"velmarkon.lck", false, "Kvs521Ubg", EXIT_RUN_LOCKED,
+       "Download_Main|Sperrdatei nicht geoeffnet|" + kNotRegular, false, 2},
+      {"Msg/Velmarkon.Txt", false, "kvs521ubg", 255, "Download->unbekannte Tabelle", true, 2},
+      {"../Comm/Buff/SndDnl1.buf", false, "Kvs521Ubg", EXIT_FAILURES_LOGGED,
+       "CreateFile|Datei oeffnen|" + kNotRegular, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.folder ? " (folder)" : " (pipe)"));
+    const std::string path = tree_.work() + "/" + c.path;
+    tree_.Exec("DELETE FROM Kvs521Ubg");
+    fs::remove(tree_.log());
+    Reasons(1, 2, "M1");
+    fs::remove(path);  // a lock file an earlier run left
+    if (c.folder)
+      fs::create_directory(path);
+    else
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    ProgramResult r = RunProgram(Args({"M1", c.keyword}), 30000);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_LT(r.ms, 10000);
+    if (c.on_stderr) {
+      EXPECT_NE(r.err.find("Message____: " + c.entry), std::string::npos) << r.err;
+    } else {
+      std::vector<std::string> log = Log();
+      EXPECT_NE(std::find(log.begin(), log.end(), c.entry), log.end())
+          << ReadFileBytes(tree_.log());
+    }
+    EXPECT_EQ(Marked("M1"), c.marked);
+    Ran status = RunProgram("velmarkon-status", "");
+    EXPECT_NE(status.status, -1) << "velmarkon-status did not end";
+    fs::remove_all(path);
+  }
 }
 
 // Two runs started together on the same marked rows: one after the other,

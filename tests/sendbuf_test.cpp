@@ -86,7 +86,10 @@ class SendBufferTest : public ::testing::Test {
         "(2, '10.0.0.2', '3002', 'XX', 'XX', NULL, NULL, 'FB20', 'FB20');");
     Plat_SetClock(1709798702);  // 2024-03-07 08:05:02 UTC
   }
-  void TearDown() override { Plat_SetClock(0); }
+  void TearDown() override {
+    Plat_SetClock(0);
+    SndDnl_SetLockWait(10000);
+  }
   std::string File(int n) {
     return ReadFileBytes(tree_.buff() + "/SndDnl" + std::to_string(n) + ".buf");
   }
@@ -146,13 +149,22 @@ int32_t LastCode(const TestTree& tree) {
   return static_cast<int32_t>(strtol(e.substr(e.rfind('|') + 1).c_str(), nullptr, 10));
 }
 
-TEST_F(SendBufferTest, FileHeldByAnotherProcessIsNotWritten) {
+// A file another process holds is waited for in steps; held through the
+// whole wait, it is not written, and each later record tries it once
+// without waiting.
+TEST_F(SendBufferTest, FileHeldByAnotherProcessIsWaitedForThenNotWritten) {
   std::string path = tree_.buff() + "/SndDnl3.buf";
   WriteFileBytes(path, "");
+  SndDnl_SetLockWait(700);
   {
     FileHolder holder(path, PLAT_WRITE | PLAT_NO_SHARE, 30000);
     ASSERT_EQ(holder.OpenError(), 0);
+    int64_t start = Plat_MonotonicMs();
     EXPECT_EQ(Write("FB01"), -1);
+    EXPECT_GE(Plat_MonotonicMs() - start, 666);
+    start = Plat_MonotonicMs();
+    EXPECT_EQ(Write("FB01"), -1);
+    EXPECT_LT(Plat_MonotonicMs() - start, 333);
     EXPECT_EQ(File(3), "");
     EXPECT_EQ(LogEntries(tree_.log()).back().rfind("CreateFile|Datei oeffnen|", 0), 0u);
     EXPECT_TRUE(Plat_IsBusy(LastCode(tree_))) << LogEntries(tree_.log()).back();
