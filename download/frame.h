@@ -18,7 +18,9 @@
 // Before a failure is handled (a record not written, a lock that timed out,
 // the order headers' stop at their first failure) the group so far is made
 // durable and committed. A group whose data sync or commit fails leaves all
-// its rows marked and logs each of them.
+// its rows marked and logs each of them; a group one of whose send-buffer
+// files was replaced or cut short under it leaves them marked with the one
+// entry the writer makes.
 #pragma once
 
 #include <cstddef>

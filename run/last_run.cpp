@@ -111,6 +111,7 @@ int32_t LastRun_Write(const char* path, int exit_status) {
   if (err != 0) return err;
   size_t done = 0;
   err = Plat_Write(f, text, static_cast<size_t>(len), &done);
+  if (err == 0) err = Plat_DataSync(f);  // on the disk before its name is
   const int32_t closed = Plat_Close(f);
   if (err == 0) err = closed;
   // Closed before the rename, which Windows refuses for an open file.

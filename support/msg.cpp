@@ -76,6 +76,7 @@ int OpenHeld(const char* name, bool create, PlatFile* file) {
       if (Plat_SameFile(*file, name)) return 0;
       Plat_Close(*file);  // the name now belongs to another file: open again
       *file = PLAT_NO_FILE;
+      if (Plat_MonotonicMs() >= until) return kOpenFailed;  // replaced again and again
       continue;
     }
     if (!create && Plat_IsMissing(err)) return kOpenNoFile;

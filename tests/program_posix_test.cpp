@@ -310,8 +310,8 @@ TEST_F(ProgramTest, SecondRunWaitsForTheFirst) {
 
 // A communication program that takes the send buffers as docs/hand-over.md
 // says, while runs go on: it takes a file's lock without waiting, checks
-// that the name is still the file it locked, holds it a while, renames it
-// to a work name, lets go and reads it. It gets every released row's
+// that the name is still the file it locked, leaves an empty one, holds it
+// a while, renames it to a work name, lets go and reads it. It gets every released row's
 // record, whole; no run fails for the files it holds.
 TEST_F(ProgramTest, AConsumerThatFollowsTheHandOverGetsEveryReleasedRecord) {
   std::multiset<std::string> got;
@@ -320,7 +320,7 @@ TEST_F(ProgramTest, AConsumerThatFollowsTheHandOverGetsEveryReleasedRecord) {
     const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat held, named;
     bool mine = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
-                stat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino;
+                stat(name.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_size > 0;
     if (mine) {
       Plat_SleepMs(5);  // a slow one
       mine = rename(name.c_str(), work.c_str()) == 0;
@@ -331,7 +331,7 @@ TEST_F(ProgramTest, AConsumerThatFollowsTheHandOverGetsEveryReleasedRecord) {
   };
   std::atomic<bool> stop{false};
   std::thread consumer([&] {
-    while (!stop) take(1), take(2);
+    while (!stop) take(1), take(2), Plat_SleepMs(2);
   });
   for (int run = 0; run < 10; ++run) {
     Reasons(1 + run * 400, 200, "M1", "FB01");
