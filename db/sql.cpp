@@ -3,6 +3,7 @@
 #include "db/sql.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -101,8 +102,19 @@ void ForgetKept() {
   g_defer.spoiled = false;
 }
 
-// After the first wait for a lock has timed out, later waits are short.
-void NoteBusy(DbBackend* be, int32_t rc) {
+// The database's own text of the last call that failed (not a row that
+// failed its conversion), kept with its code so that it is told only
+// beside that code.
+int32_t g_error_rc = 0;
+char g_error[600];
+
+// After every call: a failure's text is kept; after the first wait for a
+// lock has timed out, later waits are short.
+void NoteBusy(DbBackend* be, int32_t rc, bool row_failed = false) {
+  if (rc < 0 && !row_failed) {
+    g_error_rc = rc;
+    Txt_Copy(g_error, sizeof g_error, be->LastError());
+  }
   if (rc == SQL_RESOURCE_BUSY && !g_lock_timed_out) {
     g_lock_timed_out = true;
     be->SetLockWait(Sql_LockWaitMs());
@@ -111,6 +123,7 @@ void NoteBusy(DbBackend* be, int32_t rc) {
 
 int32_t CommitNow(DbBackend* be) {
   int32_t rc = be->Commit();
+  NoteBusy(be, rc);
   if (rc == SQL_OK && g_commit_hook) g_commit_hook();
   return rc;
 }
@@ -156,7 +169,7 @@ int32_t Sql_SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* o
   st->failed_columns = 0;
   rc = be->SelectInto(st, in, nin, out, nout);
   g_row_failed = st->row_failed;
-  NoteBusy(be, rc);
+  NoteBusy(be, rc, st->row_failed);
   return rc;
 }
 
@@ -173,6 +186,7 @@ int32_t Sql_Fetch(SqlStmt* st, const HostVar* out, int nout) {
   st->failed_columns = 0;
   int32_t rc = be->Fetch(st, out, nout);
   g_row_failed = st->row_failed;
+  NoteBusy(be, rc, st->row_failed);
   return rc;
 }
 
@@ -182,7 +196,9 @@ int32_t Sql_Close(SqlStmt* st) {
   DbBackend* be = Db_Backend();
   if (!be) return SQL_NOT_CONNECTED;
   if (!st->handle) return SQL_CURSOR_INVALID;
-  return be->Close(st);
+  int32_t rc = be->Close(st);
+  NoteBusy(be, rc);
+  return rc;
 }
 
 int32_t Sql_Commit() {
@@ -337,6 +353,48 @@ void Sql_SetDeferAlways(bool on) { g_defer.always = on; }
 const char* Sql_LastError() {
   DbBackend* be = Db_Backend();
   return be ? be->LastError() : Db_ConnectError();
+}
+
+const char* Sql_CodeText(int32_t rc) {
+  static const struct {
+    int32_t rc;
+    const char* text;
+  } kTexts[] = {
+      {SQL_NOTFOUND, "no such row"},
+      {SQL_UNIQUE, "the key exists already"},
+      {SQL_RESOURCE_BUSY, "held by another session"},
+      {SQL_COLUMN_UNKNOWN, "a column the database lacks"},
+      {SQL_TABLE_UNKNOWN, "a table the database lacks"},
+      {SQL_CURSOR_INVALID, "the cursor is not open"},
+      {SQL_LOGIN_REFUSED, "the login was refused"},
+      {SQL_NO_PRIVILEGE, "the login may not change the table"},
+      {SQL_NULL_NOT_ALLOWED, "NULL in a column that takes none"},
+      {SQL_OVERFLOW, "a number too large for the program"},
+      {SQL_INVALID_NUMBER, "text in a number column"},
+      {-1843, "a date that is no date (month)"},
+      {-1847, "a date that is no date (day)"},
+      {-1858, "a date that is no date"},
+      {SQL_INVALID_DATE, "a date that is no date"},
+      {SQL_TOO_MANY_ROWS, "several rows where one was expected"},
+      {SQL_EOF_COMMUNICATION, "the connection to the database was lost"},
+      {SQL_NOT_CONNECTED, "not connected to the database"},
+      {SQL_VALUE_TOO_LARGE, "a value too long for its column"},
+      {SQL_NO_SUCH_DATABASE, "the database is unknown or cannot be reached"},
+      {SQL_RECEIVE_TIMEOUT, "the database did not answer"},
+      {SQL_NO_CP1252, "a character without a Windows-1252 form"},
+      {SQL_READ_ONLY, "the database is read-only"},
+  };
+  for (const auto& t : kTexts)
+    if (t.rc == rc) return t.text;
+  return rc < 0 ? "a database error" : "a database result";
+}
+
+const char* Sql_Explain(int32_t rc, char* buf, size_t size) {
+  if (rc == g_error_rc && g_error[0] != '\0')
+    snprintf(buf, size, "%s (%d): %s", Sql_CodeText(rc), static_cast<int>(rc), g_error);
+  else
+    snprintf(buf, size, "%s (%d)", Sql_CodeText(rc), static_cast<int>(rc));
+  return buf;
 }
 
 void Sql_RefreshStatistics(const char* table) {

@@ -199,6 +199,12 @@ void Sql_RefreshStatistics(const char* table);
 // The database's own text of the last error of the session, or of the
 // connect that failed (a server: its SQLSTATE and message); "" if none.
 const char* Sql_LastError();
+// A result code in plain English ("held by another session").
+const char* Sql_CodeText(int32_t rc);
+// rc for people: its meaning, the code and, when the last failed call gave
+// rc, the database's own text ("held by another session (-54): 55P03:
+// ..."). Into buf (size bytes); returns buf.
+const char* Sql_Explain(int32_t rc, char* buf, size_t size);
 
 // Tests: defer on a back end that runs the kept changes one by one.
 void Sql_SetDeferAlways(bool on);

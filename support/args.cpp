@@ -96,3 +96,27 @@ int32_t Args_Convert(const char* codeset, const char* arg, char* out, size_t siz
 int32_t Args_ToCp1252(const char* arg, char* out, size_t size) {
   return Args_Convert(Plat_ArgCodeset(), arg, out, size);
 }
+
+size_t Args_FromCp1252(const char* text, char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  out[0] = '\0';
+  if (text == nullptr) return 0;
+  const Charset set = Classify(Plat_ArgCodeset());
+  if (set == kUtf8) return Cp1252_ToUtf8(text, out, size);
+  size_t k = 0;
+  for (const char* p = text; *p && k + 1 < size; ++p) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    int c = b;
+    if (set == kLatin1 && b >= 0x80 && b < 0xA0) c = '?';
+    if (set == kLatin9) {
+      c = '?';
+      for (int x = 0xA0; x < 0x100; ++x)
+        if (Latin9(static_cast<unsigned char>(x)) == b) c = x;
+      if (b < 0x80) c = b;
+    }
+    if (set == kAsciiOnly && b >= 0x80) c = '?';
+    out[k++] = static_cast<char>(c);
+  }
+  out[k] = '\0';
+  return k;
+}

@@ -20,3 +20,9 @@ int32_t Args_ToCp1252(const char* arg, char* out, size_t size);
 // "ISO-8859-15" (their characters that Windows-1252 holds). Any other set
 // passes plain ASCII only. Names compare without regard to case, '-' or '_'.
 int32_t Args_Convert(const char* codeset, const char* arg, char* out, size_t size);
+
+// The other way, for what the program writes for people (standard error):
+// Windows-1252 text in the arguments' character set into out (size bytes,
+// 3 * strlen(text) + 1 hold any text); a character the set lacks becomes
+// '?'. Returns the bytes written.
+size_t Args_FromCp1252(const char* text, char* out, size_t size);

@@ -109,6 +109,11 @@ int32_t Plat_Rename(const char* from, const char* to);
 int32_t Plat_Remove(const char* path);
 int32_t Plat_SyncDir(const char* dir);
 
+// The system's text for one of its error numbers, into buf (size bytes, in
+// the program's code page; the line end of Windows' texts left off).
+// Returns buf.
+const char* Plat_ErrorText(int32_t err, char* buf, size_t size);
+
 // True for the errors of a file another process holds (a lock or a share
 // mode), which are worth waiting out.
 bool Plat_IsBusy(int32_t err);

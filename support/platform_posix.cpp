@@ -158,6 +158,13 @@ const PlatFileOps kSystemOps = {Open,     Close,    Write,  Read,   SeekEnd, See
 
 const PlatFileOps* Plat_SystemOps() { return &kSystemOps; }
 
+const char* Plat_ErrorText(int32_t err, char* buf, size_t size) {
+  if (size == 0) return buf;
+  // The program keeps the "C" locale: the texts are the system's English ones.
+  snprintf(buf, size, "%s", strerror(err));
+  return buf;
+}
+
 bool Plat_IsBusy(int32_t err) { return err == EWOULDBLOCK || err == EAGAIN; }
 
 bool Plat_IsMissing(int32_t err) { return err == ENOENT; }

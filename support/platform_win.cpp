@@ -266,6 +266,19 @@ HANDLE Inheritable(const char* path, bool write) {
 
 const PlatFileOps* Plat_SystemOps() { return &kSystemOps; }
 
+const char* Plat_ErrorText(int32_t err, char* buf, size_t size) {
+  if (size == 0) return buf;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(err), 0, buf, static_cast<DWORD>(size), nullptr);
+  if (n == 0) snprintf(buf, size, "error %d", static_cast<int>(err));
+  // The system's texts end in a full stop and a line end.
+  size_t len = strlen(buf);
+  while (len > 0 && (buf[len - 1] == '\r' || buf[len - 1] == '\n' || buf[len - 1] == ' ' ||
+                     buf[len - 1] == '.'))
+    buf[--len] = '\0';
+  return buf;
+}
+
 bool Plat_IsBusy(int32_t err) {
   return err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ||
          err == ERROR_LOCK_VIOLATION || err == ERROR_SHARING_BUFFER_EXCEEDED;

@@ -1,0 +1,43 @@
+// What an operator reads beside the message log: every failure on standard
+// error, with its object (a path, a table and a key, a production area, a
+// statement) and its cause (the system's text, the database's own message),
+// in the caller's character set. The log keeps its bytes for the programs
+// of the system that read it; these lines are for people and for the
+// scheduler's journal.
+//
+// A failure that ends something (the run, a table's download) is said at
+// once. Failures of rows are summed: the part that finds why a row cannot
+// go on sets the cause (Say_Cause), the table download hands the row's key
+// over (Say_Row), and at the download's end Say_Rows writes one line per
+// cause with the number of rows and their first and last key, so that a
+// hundred thousand rows that fail alike make one line.
+//
+// Texts are built in Windows-1252 like everything else in the program.
+// Nothing is allocated: the causes of one download are kept in a fixed
+// table (the sixteen first; later ones are summed as "other causes").
+#pragma once
+
+#include <cstdio>
+
+// One line "velmarkon: TEXT" at once (printf-style).
+void Say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The cause of the failure at hand, replacing one set before.
+void Say_Cause(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Say_ClearCause();
+// The cause at hand ("" when none was set).
+const char* Say_CauseText();
+
+// Room for a cause, and the cause at hand taken into it (fallback when none
+// was set).
+enum { SAY_TEXT = 400 };
+void Say_TakeCause(char (&out)[SAY_TEXT], const char* fallback);
+
+// A row (key) that failed as what says ("not sent", "sent, not released",
+// ...) for cause.
+void Say_Row(const char* what, const char* key, const char* cause);
+// The rows of the table download table, one line per cause, then forgotten.
+void Say_Rows(const char* table);
+
+// Where the lines go (nullptr: standard error). For tests.
+void Say_SetStream(FILE* out);
