@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "db/ksg.h"
 #include "download/frame.h"
 #include "download/release.h"
 #include "download/remark.h"
 #include "support/msg.h"
+#include "support/platform.h"
+#include "support/say.h"
 #include "support/text.h"
 
 namespace {
@@ -109,7 +112,19 @@ int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
   memset(&ksg, ' ', sizeof ksg);
   CopyText(ksg.KsgApg, row.AplApg);
   int32_t rc = GroupKst(&ksg);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    char today[16], why[200];
+    struct tm tm;
+    Plat_LocalTime(Plat_Now(), &tm);
+    if (strftime(today, sizeof today, "%Y-%m-%d", &tm) == 0) CopyText(today, "today");
+    if (rc == SQL_NOTFOUND || rc == SQL_TOO_MANY_ROWS)
+      Say_Cause("workplace group %s has %s cost centre valid on %s (Kvs537Ksg)", row.AplApg,
+                rc == SQL_NOTFOUND ? "no" : "more than one", today);
+    else
+      Say_Cause("the cost centre of workplace group %s (Kvs537Ksg) cannot be read: %s", row.AplApg,
+                Sql_Explain(rc, why, sizeof why));
+    return rc;
+  }
   Terminate(ksg.KsgKst);
 
   // Room for any 32-bit value: a longer number than the terminals expect

@@ -52,11 +52,11 @@ namespace {
 int32_t Done(int32_t rc, const char* fn, const char* message) {
   if (rc != 0) {
     App_FreiEnd(false);
-    Msg_Report(fn, message, rc);
+    Dnl_ReleaseRefused(fn, message, rc);
     return rc;
   }
   rc = App_FreiEnd(true);
-  if (rc != 0) Msg_Report(fn, message, rc);
+  if (rc != 0) Dnl_ReleaseRefused(fn, message, rc);
   return rc;
 }
 
@@ -87,8 +87,8 @@ int32_t NotReleased(const AppRow& row, bool loe, int32_t rc, bool joined = true)
     if (as_sent >= 0) return as_sent;
     if (rc == SQL_NOTFOUND) return Dnl_LeftMarked("App_Frei", rc);
   }
-  Msg_Report(loe ? "App_Frei" : "APP_Frei",
-             loe ? "Fehler bei Apk_PKeyDel" : "Fehler bei App_PKeyUpd", rc);
+  Dnl_ReleaseRefused(loe ? "App_Frei" : "APP_Frei",
+                     loe ? "Fehler bei Apk_PKeyDel" : "Fehler bei App_PKeyUpd", rc);
   return rc;
 }
 

@@ -9,6 +9,7 @@
 #include "download/remark.h"
 #include "sendbuf/ip.h"
 #include "support/platform.h"
+#include "support/say.h"
 
 void Dnl_Begin(DownloadMessage* msg, const char* date, const char* time, const char* marker,
                int32_t seq) {
@@ -151,17 +152,49 @@ bool Dnl_EndsDownload(int32_t rc) {
 const char* Dnl_RefusalText(int32_t rc) {
   switch (rc) {
     case SQL_READ_ONLY:
-      return "Datenbank schreibgeschuetzt";
+      return MSG_TEXT("Datenbank schreibgeschuetzt");
     case SQL_NO_PRIVILEGE:
-      return "keine Schreibberechtigung";
+      return MSG_TEXT("keine Schreibberechtigung");
     case SQL_EOF_COMMUNICATION:
     case SQL_NOT_CONNECTED:
-      return "Verbindung zur Datenbank verloren";
+      return MSG_TEXT("Verbindung zur Datenbank verloren");
     case SQL_RECEIVE_TIMEOUT:
-      return "Datenbank antwortet nicht";
+      return MSG_TEXT("Datenbank antwortet nicht");
     default:
-      return "Datenbank gesperrt";
+      return MSG_TEXT("Datenbank gesperrt");
   }
+}
+
+const char* Dnl_RefusalSaid(int32_t rc) {
+  switch (rc) {
+    case SQL_READ_ONLY:
+      return "the database is read-only";
+    case SQL_NO_PRIVILEGE:
+      return "the login may not change the table";
+    case SQL_EOF_COMMUNICATION:
+    case SQL_NOT_CONNECTED:
+      return "the connection to the database is lost";
+    case SQL_RECEIVE_TIMEOUT:
+      return "the database does not answer";
+    case SQL_RESOURCE_BUSY:
+      return "another writer holds the database or the row";
+    default:
+      return "the database refuses to go on";
+  }
+}
+
+void Dnl_TakeCause(char (&out)[SAY_TEXT], const char* message, int32_t code) {
+  char fallback[SAY_TEXT];
+  snprintf(fallback, sizeof fallback, "%s (%s, %d)", message, Sql_CodeText(code),
+           static_cast<int>(code));
+  Say_TakeCause(out, fallback);
+}
+
+void Dnl_SayEnd(const char* table, const char* key, int32_t code) {
+  char why[SAY_TEXT];
+  Say("%s: stopped at row %s, %s: %s; the rows after it are left as they were (marked rows "
+      "stay marked)",
+      table, key, Dnl_RefusalSaid(code), Sql_Explain(code, why, sizeof why));
 }
 
 int32_t Dnl_GroupOpen(DnlRun* run) {
@@ -170,6 +203,9 @@ int32_t Dnl_GroupOpen(DnlRun* run) {
     int32_t rc = Sql_Begin();
     if (rc != 0) {
       Msg_Report(run->name, Dnl_RefusalText(rc), rc);
+      char why[SAY_TEXT];
+      Say("%s: the download ended, %s: %s; the rest of the table stays marked", run->table,
+          Dnl_RefusalSaid(rc), Sql_Explain(rc, why, sizeof why));
       return rc;
     }
   }
@@ -214,7 +250,8 @@ void Dnl_GroupEnd(DnlRun* run) {
   // Every record of the group on the disk first, then the releases.
   int32_t rc = SndDnl_Sync();
   if (!run->releases) return SndDnl_GroupDone();  // the writer has reported a failed sync
-  if (rc != 0) {
+  const bool synced = rc == 0;
+  if (!synced) {
     Sql_End(false);
   } else {
     rc = Sql_End(true);
@@ -224,17 +261,27 @@ void Dnl_GroupEnd(DnlRun* run) {
     run->released += run->pending;
     return;
   }
-  if (rc == SND_REPLACED) return;  // one entry of the writer says so for all
   // Nothing of the group is released: every row stays marked and is sent
   // again by the next run.
+  char why[SAY_TEXT];
+  if (synced) {
+    char db[SAY_TEXT];
+    snprintf(why, sizeof why, "the releases of its group could not be committed: %s",
+             Sql_Explain(rc, db, sizeof db));
+  } else {
+    Say_TakeCause(why, "the records of its group could not be made durable");
+  }
+  for (int32_t i = 0; i < run->pending; ++i) Say_Row("sent, not released", run->keys[i], why);
+  if (rc == SND_REPLACED) return;  // one entry of the writer says so for all
   char text[96];
   for (int32_t i = 0; i < run->pending; ++i) {
-    snprintf(text, sizeof text, "nicht gesichert %s", run->keys[i]);
+    snprintf(text, sizeof text, MSG_TEXT("nicht gesichert %s"), run->keys[i]);
     Msg_Report(run->name, text, rc);
   }
 }
 
 void Dnl_Finish(DnlRun* run) {
+  Say_Rows(run->table);
   if (!run->releases) run->released = 0;
   // Rows this run fetched or found marked at its start, less those released
   // by it or by another program: what still carries the marker.
@@ -255,7 +302,11 @@ void Dnl_Finish(DnlRun* run) {
 void Dnl_RemarkCommit(const char* name, const char* failure) {
   if (!Sql_InUnit()) return;
   int32_t rc = Sql_End(true);
-  if (rc != 0) Msg_Report(name, failure, rc);
+  if (rc == 0) return;
+  Msg_Report(name, failure, rc);
+  char why[SAY_TEXT];
+  Say("%s: the rows marked again could not be committed: %s", name,
+      Sql_Explain(rc, why, sizeof why));
 }
 
 int32_t Dnl_AsSent(const char* fn, const char* now_dwn, const char* now_dna, const char* sent_dwn,
@@ -269,6 +320,12 @@ int32_t Dnl_AsSent(const char* fn, const char* now_dwn, const char* now_dna, con
     return DNL_RELEASED_ELSEWHERE;
   }
   return Dnl_LeftMarked(fn, 0);
+}
+
+void Dnl_ReleaseRefused(const char* fn, const char* message, int32_t code) {
+  Msg_Report(fn, message, code);
+  char why[200];
+  Say_Cause("its release failed (%s): %s", message, Sql_Explain(code, why, sizeof why));
 }
 
 int32_t Dnl_LeftMarked(const char* fn, int32_t code) {

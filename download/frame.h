@@ -33,6 +33,7 @@
 #include "sendbuf/ip.h"
 #include "sendbuf/snddnl.h"
 #include "support/msg.h"
+#include "support/say.h"
 #include "support/text.h"
 
 // What the frame does after a row's records were written.
@@ -57,6 +58,14 @@ enum : int32_t { DNL_LEFT_MARKED = 1, DNL_RELEASED_ELSEWHERE = 2 };
 bool Dnl_EndsDownload(int32_t rc);
 // That entry's message ("Datenbank gesperrt" for any other code).
 const char* Dnl_RefusalText(int32_t rc);
+// The same in plain English, for the operator's line.
+const char* Dnl_RefusalSaid(int32_t rc);
+
+// The cause at hand of a failure logged as message with code (that, when
+// no part named a cause), taken into out.
+void Dnl_TakeCause(char (&out)[SAY_TEXT], const char* message, int32_t code);
+// A table's download (or re-marking) ends early for code, said once.
+void Dnl_SayEnd(const char* table, const char* key, int32_t code);
 
 // Room for a row's key in log entries ("000000001234/00010").
 enum { DNL_KEY_SIZE = 32 };
@@ -199,17 +208,22 @@ bool Dnl_Step(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* h, int32_t
     Dnl_GroupCheck(run);
     return true;
   }
+  char why[SAY_TEXT];
   if (step != 0) {
+    Dnl_TakeCause(why, t.send_failure, step);
     Dnl_GroupEnd(run);
     Msg_Report(t.name, t.send_failure, step);
+    Say_Row("not sent", h->key, why);
   }
   if (t.second) {
     // The second record goes whatever became of the first; the row is
     // released only when both were written.
     int32_t second = h->written ? h->sent2 : SndDnl_Write(h->second, t.route(h->row));
     if (step == 0 && second != 0) {
+      Dnl_TakeCause(why, t.send_failure, second);
       Dnl_GroupEnd(run);
       Msg_Report(t.name, t.send_failure, second);
+      Say_Row("not sent (its second record)", h->key, why);
       step = second;
     }
   }
@@ -221,14 +235,27 @@ bool Dnl_Step(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* h, int32_t
     if (Dnl_EndsDownload(rel)) {
       // A row another session holds, or a refusal of every row: the rest
       // of the table stays marked.
+      Say_ClearCause();
       Dnl_GroupEnd(run);
       Msg_Report(t.name, Dnl_RefusalText(rel), rel);
+      Dnl_SayEnd(t.table, h->key, rel);
       *result = rel;
       return false;
     }
-    if (rel == DNL_RELEASED_ELSEWHERE && !Dnl_ReleasedBefore()) ++run->elsewhere;
-    if (rel != 0 && rel != DNL_LEFT_MARKED && rel != DNL_RELEASED_ELSEWHERE && !t.release_ignored)
+    if (rel == DNL_LEFT_MARKED)
+      Say_Row("sent, left marked", h->key,
+              "another program marked it again after it was fetched; its newer content goes "
+              "with the next run");
+    if (rel == DNL_RELEASED_ELSEWHERE && !Dnl_ReleasedBefore()) {
+      ++run->elsewhere;
+      Say_Row("sent, not released by this run", h->key,
+              "another program emptied its marks after it was fetched");
+    }
+    if (rel != 0 && rel != DNL_LEFT_MARKED && rel != DNL_RELEASED_ELSEWHERE && !t.release_ignored) {
       step = rel;
+      Dnl_TakeCause(why, "its release failed", rel);
+      Say_Row("sent, not released", h->key, why);
+    }
   }
   Dnl_GroupRow(run, h->key, released);
   if (t.stop_at_failure && step != 0) return false;
@@ -263,6 +290,7 @@ bool Dnl_Flush(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* held, int
     run->open = false;
     run->fetched += rows;
     Msg_Report(t.name, Dnl_RefusalText(batch), batch);
+    Dnl_SayEnd(t.table, held[0].key, batch);
     *result = batch;
     return false;
   }
@@ -328,13 +356,16 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
   int32_t rc = t.open(marker);
   if (rc != 0) {
     Msg_Report(t.name, t.open_failure, rc);
+    char why[SAY_TEXT];
+    Say("%s: the download cannot begin, its cursor cannot be opened: %s", t.table,
+        Sql_Explain(rc, why, sizeof why));
     Dnl_Finish(&run);
     return rc;
   }
   DnlHeld<Row>* held = defer ? Dnl_GroupRoom<DnlHeld<Row>>(Dnl_GroupRows()) : nullptr;
   int32_t nheld = 0;
   DnlHeld<Row> one;  // the row done at once
-  char text[96];
+  char text[SAY_TEXT];
   memset(&one, 0, sizeof one);
   int32_t result = 0;
   int16_t seq = 0;
@@ -342,6 +373,7 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     DnlHeld<Row>& h = defer ? held[nheld] : one;
     int32_t got = t.fetch(&h.row);
     if (got == SQL_NOTFOUND) break;
+    Say_ClearCause();
     const bool row_failed = got != 0 && Sql_RowFailed();
     seq = static_cast<int16_t>(seq + 1);
     h.seq = seq;
@@ -377,6 +409,8 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     if (got != 0 && !row_failed) {  // the cursor cannot go on
       Dnl_GroupEnd(&run);
       Msg_Report(t.name, t.fetch_failure, got);
+      Say("%s: the cursor failed after %d rows: %s; the rest stay marked", t.table, run.fetched,
+          Sql_Explain(got, text, sizeof text));
       result = got;
       break;
     }
@@ -388,10 +422,16 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
       Dnl_GroupEnd(&run);
       if (got == SQL_NO_CP1252 && releases) {
         Msg_Report(t.name, t.send_failure, got);
+        Say_Row("not sent", one.key,
+                "its key has a character without a Windows-1252 form, which would address "
+                "another row");
         if (t.stop_at_failure) break;
       } else {
         snprintf(text, sizeof text, "%s %s", t.read_failure, one.key);
         Msg_Report(t.name, text, got);
+        snprintf(text, sizeof text, "a value cannot be read: %s (%d)", Sql_CodeText(got),
+                 static_cast<int>(got));
+        Say_Row("not read", one.key, text);
       }
       continue;
     }

@@ -46,6 +46,9 @@ int32_t Dnl_AsSent(const char* fn, const char* now_dwn, const char* now_dna, con
 // A release's guarded change found the row changed after all (1403): the
 // row is left as the other program left it; logged under fn.
 int32_t Dnl_LeftMarked(const char* fn, int32_t code);
+// A release's statement failed with code: logged (fn, message, code), and
+// the database's text kept as the cause of the row's failure.
+void Dnl_ReleaseRefused(const char* fn, const char* message, int32_t code);
 
 template <class Row>
 int32_t Dnl_Release(const TableRelease<Row>& t, const Row& sent) {
@@ -71,7 +74,7 @@ int32_t Dnl_Release(const TableRelease<Row>& t, const Row& sent) {
   int32_t read = t.read(&now);
   if (read != 0 && Sql_RowFailed()) read = 0;
   if (read != 0) {
-    Msg_Report(t.read_fn, t.read_failure, read);
+    Dnl_ReleaseRefused(t.read_fn, t.read_failure, read);
     return read;
   }
   int32_t as_sent = Dnl_AsSent(t.name, now.*t.dwn, now.*t.dna, sent.*t.dwn, sent.*t.dna);
@@ -82,6 +85,6 @@ int32_t Dnl_Release(const TableRelease<Row>& t, const Row& sent) {
     if (rc == 0) return 0;
   }
   if (rc == SQL_NOTFOUND) return Dnl_LeftMarked(t.name, rc);  // same marks, newer change
-  Msg_Report(del ? t.del_fn : t.frei_fn, del ? t.del_failure : t.frei_failure, rc);
+  Dnl_ReleaseRefused(del ? t.del_fn : t.frei_fn, del ? t.del_failure : t.frei_failure, rc);
   return rc;
 }

@@ -40,7 +40,7 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
   int32_t nheld = 0;
   Row one;
   char key[DNL_KEY_SIZE];
-  char text[96];
+  char text[SAY_TEXT];
   memset(&one, 0, sizeof one);
   int32_t rows = 0;
   int64_t started = 0;
@@ -50,6 +50,7 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
     int32_t rc = Sql_Begin();
     if (rc != 0) {
       Msg_Report(t.name, Dnl_RefusalText(rc), rc);
+      Dnl_SayEnd(t.name, "-", rc);
       return false;
     }
     rows = 0;
@@ -60,12 +61,17 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
   auto remark = [&](const Row& row) {
     if (!open()) return false;
     int32_t rc = t.remark(row, marker);
+    t.key(row, key);
     if (Dnl_EndsDownload(rc)) {
       Dnl_RemarkCommit(t.name, t.failure);
       Msg_Report(t.name, Dnl_RefusalText(rc), rc);
+      Dnl_SayEnd(t.name, key, rc);
       return false;
     }
-    if (rc != 0) Msg_Report(t.name, t.failure, rc);
+    if (rc != 0) {
+      Msg_Report(t.name, t.failure, rc);
+      Say_Row("not marked again", key, Sql_Explain(rc, text, sizeof text));
+    }
     if (Dnl_GroupDone(++rows, started)) Dnl_RemarkCommit(t.name, t.failure);
     return true;
   };
@@ -81,6 +87,8 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
     }
     if (batch != SQL_RESOURCE_BUSY && Dnl_EndsDownload(batch)) {  // every row alike
       Msg_Report(t.name, Dnl_RefusalText(batch), batch);
+      t.key(held[0], key);
+      Dnl_SayEnd(t.name, key, batch);
       return false;
     }
     for (int32_t i = 0; i < n; ++i)
@@ -97,6 +105,9 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
       t.key(row, key);
       snprintf(text, sizeof text, "%s %s", t.read_failure, key);
       Msg_Report(t.name, text, got);
+      snprintf(text, sizeof text, "a value cannot be read: %s (%d)", Sql_CodeText(got),
+               static_cast<int>(got));
+      Say_Row("not marked again", key, text);
       continue;
     }
     if (t.exempt && t.exempt(row)) continue;
@@ -113,4 +124,5 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
   flush();
   Dnl_RemarkCommit(t.name, t.failure);
   t.close();
+  Say_Rows(t.name);
 }

@@ -7,6 +7,7 @@
 #include "db/sql.h"
 #include "support/cp1252.h"
 #include "support/msg.h"
+#include "support/say.h"
 
 namespace {
 
@@ -51,30 +52,55 @@ bool Covers(const char* key, const char (&from)[N], const char (&to)[N]) {
 struct Found {
   const CfgGroup* group;
   int32_t rc;
-  const char* message;  // the log entry's message
-  int32_t code;         // and its code: rc, or an unfit group's file number
+  const char* message;     // the log entry's message
+  int32_t code;            // and its code: rc, or an unfit group's file number
+  const CfgGroup* spoilt;  // the group row that decided and could not
+  const char* lacks;       // what an unfit group lacks
 };
 
 Found Find(const char* routing_key) {
   int32_t rc = g_loaded ? g_load_rc : Load();
-  if (rc != 0) return {nullptr, rc, "IP-Ermitteln", rc};
+  if (rc != 0) return {nullptr, rc, MSG_TEXT("IP-Ermitteln"), rc, nullptr, nullptr};
   char key[11] = {0};  // the key as the statement's host variable holds it
   strncpy(key, routing_key, sizeof key - 1);
   for (const CfgGroup& g : g_groups) {
     if (key[0] == '\0') break;  // an empty key is NULL: no range covers it
-    if (!g.ranges_known) return {nullptr, g.failed, "IP-Ermitteln", g.failed};  // it might cover it
+    if (!g.ranges_known)        // it might cover the key
+      return {nullptr, g.failed, MSG_TEXT("IP-Ermitteln"), g.failed, &g, nullptr};
     // Only the first group found, the lowest file number, counts.
     if (!(g.range1 && Covers(key, g.row.CfgVn1, g.row.CfgBi1)) &&
         !(g.range2 && Covers(key, g.row.CfgVn2, g.row.CfgBi2)))
       continue;
-    if (g.failed != 0) return {nullptr, g.failed, "IP-Ermitteln", g.failed};
+    if (g.failed != 0) return {nullptr, g.failed, MSG_TEXT("IP-Ermitteln"), g.failed, &g, nullptr};
     if (g.row.CfgDta < 1)
-      return {nullptr, IP_GROUP_UNFIT, "Terminalgruppe ohne Dateinummer", g.row.CfgDta};
+      return {nullptr,      IP_GROUP_UNFIT, MSG_TEXT("Terminalgruppe ohne Dateinummer"),
+              g.row.CfgDta, nullptr,        "no file number of 1 or more"};
     if (g.row.CfgIP[0] == '\0')
-      return {nullptr, IP_GROUP_UNFIT, "Terminalgruppe ohne Adresse", g.row.CfgDta};
-    return {&g, 0, nullptr, 0};
+      return {nullptr,      IP_GROUP_UNFIT, MSG_TEXT("Terminalgruppe ohne Adresse"),
+              g.row.CfgDta, nullptr,        "no address (CfgIP)"};
+    return {&g, 0, nullptr, 0, nullptr, nullptr};
   }
-  return {nullptr, SQL_NOTFOUND, "IP-Ermitteln", SQL_NOTFOUND};
+  return {nullptr, SQL_NOTFOUND, MSG_TEXT("IP-Ermitteln"), SQL_NOTFOUND, nullptr, nullptr};
+}
+
+// Why routing_key found no group, for the operator.
+void Cause(const Found& f, const char* routing_key) {
+  char why[200];
+  if (f.rc == SQL_NOTFOUND) {
+    Say_Cause("no terminal group serves production area \"%s\" (Kvs557Cfg, ranges 1 and 2)",
+              routing_key);
+  } else if (f.lacks) {
+    Say_Cause("terminal group %d (Kvs557Cfg), which serves production area \"%s\", has %s",
+              static_cast<int>(f.code), routing_key, f.lacks);
+  } else if (f.spoilt) {
+    Say_Cause(
+        "terminal group %d (Kvs557Cfg), which production area \"%s\" reaches, cannot be "
+        "read: %s",
+        static_cast<int>(f.spoilt->row.CfgDta), routing_key, Sql_Explain(f.rc, why, sizeof why));
+  } else {
+    Say_Cause("the terminal groups (Kvs557Cfg) cannot be read: %s",
+              Sql_Explain(f.rc, why, sizeof why));
+  }
 }
 
 }  // namespace
@@ -89,6 +115,7 @@ int32_t IP_Ermitteln(CfgRow* row, const char* routing_key) {
   Found f = Find(routing_key);
   if (!f.group) {
     Msg_Report("ReadFile", f.message, f.code);
+    Cause(f, routing_key);
     return f.rc;
   }
   *row = f.group->row;

@@ -34,6 +34,7 @@
 #include "sendbuf/ip.h"
 #include "support/msg.h"
 #include "support/platform.h"
+#include "support/say.h"
 #include "support/text.h"
 
 namespace {
@@ -131,11 +132,21 @@ Held* Find(int32_t number) {
   return nullptr;
 }
 
+// The cause of a failure of file number's send buffer, for the operator:
+// its path, what failed and the system's text.
+void FileCause(int32_t number, const char* what, int32_t err) {
+  char name[64], text[160];
+  FileName(number, name);
+  Plat_ErrorText(err, text, sizeof text);
+  Say_Cause("%s: %s%s%s", name, what, *what ? ": " : "", text);
+}
+
 int32_t SyncHeld(Held* h) {
   if (!h->dirty) return 0;
   int32_t err = Plat_DataSync(h->file);
   if (err != 0) {
     Msg_Report("FlushFileBuffers", "Datei sichern", err);
+    FileCause(h->number, "its records cannot be made durable", err);
     return err;
   }
   h->dirty = false;
@@ -224,6 +235,7 @@ Held* OpenFile(int32_t number) {
   int32_t err = OpenHeld(number, name, &f);
   if (err != 0) {
     Msg_Report("CreateFile", "Datei oeffnen", err);
+    FileCause(number, Plat_IsBusy(err) ? "held by another program for the whole wait" : "", err);
     return nullptr;
   }
   int64_t end;
@@ -231,6 +243,7 @@ Held* OpenFile(int32_t number) {
   if (err != 0) {
     Plat_Close(f);
     Msg_Report("SetFilePointer", "Ende der Datei", err);
+    FileCause(number, "its end cannot be found", err);
     return nullptr;
   }
   // A run ended in the middle of a write (killed, the machine stopped) can
@@ -247,10 +260,14 @@ Held* OpenFile(int32_t number) {
     if (err != 0) {
       Plat_Close(f);
       Msg_Report("SetEndOfFile", "Datei kuerzen", err);
+      FileCause(number, "the part of a record at its end cannot be cut off", err);
       MarkTorn(number, err);
       return nullptr;
     }
     Msg_Report("SetEndOfFile", "Satzrest abgeschnitten", static_cast<int32_t>(part));
+    Say("%s: %d bytes of a record an earlier run left unfinished were cut off (that row was "
+        "not released)",
+        name, static_cast<int>(part));
   }
   // An empty file may be one this open created: its name on the disk too.
   if (end == 0) Plat_SyncDir(SND_DIR);
@@ -285,8 +302,11 @@ int32_t Append(Held* h, const char* rec, size_t len) {
   }
   if (start >= 0) Plat_Seek(h->file, start);
   Msg_Report("WrittenFile", "", err);
+  FileCause(h->number, "a record cannot be written", err);
   if (cut != 0) {
     Msg_Report("SetEndOfFile", "Datei kuerzen", cut);
+    FileCause(h->number, "part of a record stays at its end, it takes no more records this run",
+              cut);
     MarkTorn(h->number, cut);
     CloseEarly(h);  // the records before it are made durable and checked
   }
@@ -363,6 +383,7 @@ int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key) {
   // A file that ends in part of a record gets nothing more in this run.
   if (int32_t torn = TornError(cfg.CfgDta)) {
     Msg_Report("WrittenFile", "Satzrest in der Datei", torn);
+    FileCause(cfg.CfgDta, "ends in part of a record, it takes no more records this run", torn);
     return -1;
   }
   Held* h = Find(cfg.CfgDta);
@@ -392,6 +413,12 @@ int32_t SndDnl_Sync() {
   }
   if (replaced) {
     Msg_Report("FlushFileBuffers", "Datei ersetzt oder gekuerzt", file);
+    char name[64];
+    FileName(file, name);
+    Say_Cause(
+        "%s was renamed or cut short by another program without its lock "
+        "(see docs/hand-over.md)",
+        name);
     if (err == 0) err = SND_REPLACED;
   }
   return err;
