@@ -50,3 +50,9 @@ char* Db_BuiltBackends(char* out, int out_size);
 const char* Db_MissingBackend();
 // The database's text of the error that failed the last connect ("" if none).
 const char* Db_ConnectError();
+// Why the last dbConnect or Db_ConnectWith failed, for the operator: the
+// configuration file missing, no regular file or unreadable (its path and
+// the system's text), a key missing or empty, the database file missing or
+// no database, the data source unknown, the server unreachable, the login
+// refused (with the database's own message). "" after a good connect.
+const char* Db_ConnectCause();

@@ -4,18 +4,31 @@
 #include <cstdio>
 
 #include "db/session.h"
+#include "db/sql.h"
+#include "run/last_run.h"
 #include "support/msg.h"
+#include "support/say.h"
 
 void Run_ReportConnectFailure(int32_t rc) {
+  // The log's entry and code are the system's; the cause goes beside it, to
+  // stderr and into the state file.
   if (rc != DB_BACKEND_MISSING) {
     Msg_Report("dbConnect", "Connect mit DB fehlgeschlagen", rc);
-    return;
+  } else {
+    // The log's detail lines hold 99 characters: the message stays short.
+    Msg_Report("dbConnect", "DB-Schnittstelle nicht im Programm", rc);
   }
-  // The log's detail lines hold 99 characters: the message stays short.
-  Msg_Report("dbConnect", "DB-Schnittstelle nicht im Programm", rc);
-  char built[64];
-  fprintf(stderr,
-          "velmarkon: NET8 names the %s database back end, which this build does not contain "
-          "(back ends in this build: %s)\n",
-          Db_MissingBackend(), Db_BuiltBackends(built, sizeof built));
+  char cause[SAY_TEXT];
+  if (rc == DB_BACKEND_MISSING) {
+    char built[64];
+    snprintf(cause, sizeof cause, "%s (back ends in this build: %s)", Db_ConnectCause(),
+             Db_BuiltBackends(built, sizeof built));
+  } else {
+    snprintf(cause, sizeof cause, "%s", *Db_ConnectCause() ? Db_ConnectCause() : Sql_CodeText(rc));
+  }
+  if (rc == DB_BACKEND_MISSING)
+    Say("%s", cause);
+  else
+    Say("cannot connect to the database (%d): %s", static_cast<int>(rc), cause);
+  LastRun_SetCause(cause);
 }

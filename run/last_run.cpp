@@ -11,9 +11,12 @@
 #include "support/datetime.h"
 #include "support/msg.h"
 #include "support/platform.h"
+#include "support/say.h"
 #include "support/text.h"
 
 namespace {
+
+char g_cause[256];  // why this run could not work, for the state file
 
 // One line "yyyymmddHHMMSS STATUS"; false for anything else.
 bool ParseLine(const char* line, char end[15], int32_t* status) {
@@ -38,7 +41,7 @@ int32_t LastRun_Read(const char* path, LastRun* out) {
   memset(out, 0, sizeof *out);
   // A few lines: anything larger, or anything but a regular file (a pipe
   // there must not make the reader wait), is not one of ours.
-  char data[256];
+  char data[1024];
   size_t len = 0;
   int32_t err = Plat_ReadSmallFile(path, data, sizeof data, &len);
   if (Plat_IsMissing(err)) return 1403;
@@ -48,7 +51,7 @@ int32_t LastRun_Read(const char* path, LastRun* out) {
   for (size_t at = 0; rc == 0 && at < len; ++n) {
     const char* nl = static_cast<const char*>(memchr(data + at, '\n', len - at));
     const size_t end = nl != nullptr ? static_cast<size_t>(nl - data) + 1 : len;
-    char line[64];
+    char line[320];
     char stamp[15];
     int32_t status = 0;
     if (end - at >= sizeof line || memchr(data + at, '\0', end - at) != nullptr) {
@@ -58,6 +61,12 @@ int32_t LastRun_Read(const char* path, LastRun* out) {
     memcpy(line, data + at, end - at);
     line[end - at] = '\0';
     at = end;
+    if (n > 0 && strncmp(line, "cause ", 6) == 0) {  // why the last run could not work
+      line[strcspn(line, "\r\n")] = '\0';
+      CopyText(out->cause, line + 6);
+      --n;
+      continue;
+    }
     if (!ParseLine(line, stamp, &status) || n >= 2) {
       rc = -1;
     } else if (n == 0) {
@@ -81,12 +90,14 @@ int32_t LastRun_Write(const char* path, int exit_status) {
   LastRun before;
   const bool known = LastRun_Read(path, &before) == 0;
 
-  char text[80];
+  char text[400];
   int len;
   if (exit_status != 0 && known && before.clean_end[0] != '\0')
     len = snprintf(text, sizeof text, "%.14s %d\n%.14s 0\n", now, exit_status, before.clean_end);
   else
     len = snprintf(text, sizeof text, "%.14s %d\n", now, exit_status);
+  if (len > 0 && exit_status != 0 && g_cause[0] != '\0')
+    len += snprintf(text + len, sizeof text - static_cast<size_t>(len), "cause %.250s\n", g_cause);
   if (len < 0 || static_cast<size_t>(len) >= sizeof text) return -1;
 
   // Only a regular file is replaced: a pipe or a device at the name is
@@ -120,10 +131,13 @@ int32_t LastRun_Write(const char* path, int exit_status) {
   return err;
 }
 
+void LastRun_SetCause(const char* cause) { CopyText(g_cause, cause ? cause : ""); }
+
 int LastRun_Record(int exit_status) {
   const int32_t err = LastRun_Write(LAST_RUN_FILE_PATH, exit_status);
   if (err == 0) return exit_status;
-  fprintf(stderr, "velmarkon: cannot write %s\n", LAST_RUN_FILE_PATH);
+  char text[160];
+  Say("cannot write %s: %s", LAST_RUN_FILE_PATH, Plat_ErrorText(err, text, sizeof text));
   Msg_Report("Download_Main", "Velmarkon.run nicht geschrieben", err);
   return exit_status == 0 ? EXIT_FAILURES_LOGGED : exit_status;
 }

@@ -3,8 +3,9 @@
 //
 // Lines "yyyymmddHHMMSS STATUS" (end time, local, and exit status): first the
 // last run; when that one did not end with 0, a second line with the last run
-// that did, if one is known. The file is replaced as a whole, never left half
-// written.
+// that did, if one is known; and when the last run could not work (its
+// database out of reach), a line "cause TEXT" saying why. The file is
+// replaced as a whole, never left half written.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,12 @@ struct LastRun {
   char end[15];        // yyyymmddHHMMSS of the last run
   int32_t status;      // its exit status
   char clean_end[15];  // the end of the last run with status 0; "" if unknown
+  char cause[256];     // why the last run could not work; "" if it could
 };
+
+// Why this run could not work (Windows-1252), for the next LastRun_Write of
+// a status other than 0.
+void LastRun_SetCause(const char* cause);
 
 // Records a run that ends now with exit_status. Returns 0, or the system's
 // error when the file could not be written (PLAT_NOT_REGULAR for a pipe or

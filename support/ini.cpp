@@ -182,6 +182,12 @@ void Ini_FindEntry(const char* data, size_t len, const char* section, const char
   ClearEntry(&IniEntry);
 }
 
+namespace {
+int32_t g_read_error = 0;  // of the last read of a configuration file
+}  // namespace
+
+int32_t Ini_ReadError() { return g_read_error; }
+
 void GetIniEntry(const char* section, const char* key, int32_t number, const char* path) {
   ClearEntry(&IniEntry);
   if (path == nullptr) return;
@@ -190,8 +196,8 @@ void GetIniEntry(const char* section, const char* key, int32_t number, const cha
   char* data = static_cast<char*>(malloc(INI_FILE_MAX));
   if (data == nullptr) return;
   size_t len = 0;
-  if (Plat_ReadSmallFile(path, data, INI_FILE_MAX, &len) == 0)
-    Ini_FindEntry(data, len, section, key, number);
+  g_read_error = Plat_ReadSmallFile(path, data, INI_FILE_MAX, &len);
+  if (g_read_error == 0) Ini_FindEntry(data, len, section, key, number);
   free(data);
 }
 

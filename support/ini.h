@@ -49,6 +49,11 @@ int32_t IniEncrypt(const char* plain, char* out, size_t out_size);
 // deciphered value does not fit its buffer (the buffers are then empty).
 int32_t GetDbLogin(char* user, char* password, char* connect, size_t size);
 
+// The system's error of the last read of a configuration file by
+// GetIniEntry (0 when it was read; PLAT_NOT_REGULAR for a folder, a pipe or
+// a device; EFBIG for more than INI_FILE_MAX bytes).
+int32_t Ini_ReadError();
+
 // Takes the next line of a configuration file held in memory (data, len
 // bytes; *pos is where the line starts and is moved past it) as text mode
 // would read it (CR LF becomes LF) into buf (size bytes, the line feed kept,
