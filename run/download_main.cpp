@@ -14,10 +14,12 @@
 #include "run/connect_report.h"
 #include "run/last_run.h"
 #include "run/run_lock.h"
+#include "run/usage.h"
 #include "sendbuf/snddnl.h"
 #include "support/args.h"
 #include "support/datetime.h"
 #include "support/msg.h"
+#include "support/say.h"
 #include "support/text.h"
 #include "support/watch.h"
 
@@ -51,6 +53,7 @@ void Keep(Run* r, int32_t rc) {
 bool Wired(const void* entry, const char* name, Run* r) {
   if (entry) return true;
   Msg_Report(name, "nicht verfuegbar", -1);
+  Say("%s is not in this build of the program: install a complete build", name);
   Keep(r, -1);
   return false;
 }
@@ -82,7 +85,13 @@ void Dispatch(Run* r) {
   }
   if (all && Wired(reinterpret_cast<const void*>(r->e->Upd_PKeyUpd), "Upd_PKeyUpd", r)) {
     int32_t rc = r->e->Upd_PKeyUpd();
-    if (rc != 0) Msg_Report("Download_Main", "Upd_PKeyUpd", rc);
+    if (rc != 0) {
+      Msg_Report("Download_Main", "Upd_PKeyUpd", rc);
+      char why[SAY_TEXT];
+      Say("the update request (row UPD of Kvs543Upd) could not be reset: %s; the next "
+          "update-request run carries it out again",
+          Sql_Explain(rc, why, sizeof why));
+    }
     Keep(r, rc);
   }
 }
@@ -91,10 +100,18 @@ void Dispatch(Run* r) {
 void ReadRequest(Run* r) {
   if (!Wired(reinterpret_cast<const void*>(r->e->Upd_PKeyReadk), "Upd_PKeyReadk", r)) return;
   r->result = r->e->Upd_PKeyReadk(&r->req);
-  if (r->result != 0)
-    Msg_Report("Download_Main", "Upd_PKeyReadk", r->result);
-  else
+  if (r->result == 0) {
     CopyText(r->keyword, "ALL");
+    return;
+  }
+  Msg_Report("Download_Main", "Upd_PKeyReadk", r->result);
+  char why[SAY_TEXT];
+  if (r->result == SQL_NOTFOUND)
+    Say("there is no update request (row UPD of Kvs543Upd): a run with the marker alone "
+        "carries one out; give a table keyword to download one table");
+  else
+    Say("the update request (row UPD of Kvs543Upd) cannot be read: %s",
+        Sql_Explain(r->result, why, sizeof why));
 }
 
 }  // namespace
@@ -130,24 +147,24 @@ static int LockedRun(int argc, const char* const* argv, const DownloadEntries* e
   r.e = entries;
   r.result = Get_DateTime(r.date, r.time, 3);
 
+  // The arguments in Windows-1252 (their count was checked before the
+  // lock); one that has no such form names no table.
   const int nargs = argc - 1;
-  if (nargs == 2 || nargs == 1) {
-    // The arguments in Windows-1252; one that has no such form names no table.
-    const bool text = Args_ToCp1252(argv[1], r.marker, sizeof r.marker) == 0 &&
-                      (nargs == 1 || Args_ToCp1252(argv[2], r.keyword, sizeof r.keyword) == 0);
-    if (!text) {
-      Msg_Report("Get_Download", "Download->unbekannte Tabelle", 0);
-      r.result = -1;
-    } else if (nargs == 1 || strcmp(r.keyword, "ALL") == 0) {
-      // The explicit "ALL" is an update-request run like the one-argument form.
-      ReadRequest(&r);
-    }
-  } else {
-    Msg_Report("Download_Main", "Anzahl der Parametern", -1);
+  const bool text = Args_ToCp1252(argv[1], r.marker, sizeof r.marker) == 0 &&
+                    (nargs == 1 || Args_ToCp1252(argv[2], r.keyword, sizeof r.keyword) == 0);
+  if (!text) {
+    Say("an argument has a character without a Windows-1252 form: no table is named so");
+    Msg_Report("Get_Download", "Download->unbekannte Tabelle", 0);
     r.result = -1;
+  } else if (nargs == 1 || strcmp(r.keyword, "ALL") == 0) {
+    // The explicit "ALL" is an update-request run like the one-argument form.
+    ReadRequest(&r);
   }
 
   if (r.result == 0 && !KnownKeyword(entries, r.keyword)) {
+    Say("unknown table keyword \"%s\"; one of Kvs501Apk Kvs504App Kvs530Apg Kvs531Apl "
+        "Kvs521Ubg Kvs510Prv Kvs537Ksg (compared exactly)",
+        r.keyword);
     Msg_Report("Get_Download", "Download->unbekannte Tabelle", 0);
     r.result = -1;
   }
@@ -185,11 +202,9 @@ namespace {
 void DatabaseStalled(const char* what) {
   Msg_Report("Download_Main", "Datenbank antwortet nicht", SQL_RECEIVE_TIMEOUT);
   const int status = ExitStatus(SQL_RECEIVE_TIMEOUT);
-  fprintf(stderr,
-          "velmarkon: the database did not answer within %d s (VELMARKON_DB_TIMEOUT) at: %.80s\n"
-          "velmarkon: the run ends with status %d; rows not released stay marked for the next "
-          "run\n",
-          Run_DbTimeoutSeconds(), what, status);
+  Say("the database did not answer within %d s (VELMARKON_DB_TIMEOUT) at: %.80s",
+      static_cast<int>(Run_DbTimeoutSeconds()), what);
+  Say("the run ends with status %d; rows not released stay marked for the next run", status);
   fflush(stdout);
   fflush(stderr);
   LastRun_Write(LAST_RUN_FILE_PATH, status);
@@ -198,28 +213,53 @@ void DatabaseStalled(const char* what) {
 
 }  // namespace
 
-// An empty or blank marker would select the rows that carry none, and an
-// update-request run would re-mark whole ranges with it: refused before
-// anything is locked or connected.
-static bool BlankMarker(int argc, const char* const* argv) {
-  if (argc != 2 && argc != 3) return false;
-  for (const char* p = argv[1]; *p; ++p)
-    if (*p != ' ') return false;
-  return true;
-}
-
-int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries) {
-  Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
-  if (BlankMarker(argc, argv)) {
+// The command line, checked before anything is locked or connected: an
+// option the program does not know, a wrong number of arguments, or an
+// empty or blank marker (it would select the rows that carry none, and an
+// update-request run would re-mark whole ranges with it). -1 when it may
+// go on, else the exit status.
+static int CheckCommandLine(int argc, const char* const* argv) {
+  const int nargs = argc - 1;
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] != '-') continue;  // a marker never starts with '-'
+    Say("unknown option \"%.40s\" (a download marker never starts with '-')", argv[i]);
+    Run_PrintUsage(stderr);
+    Msg_Report("Download_Main", "unbekannte Option", -1);
+    return ExitStatus(-1);
+  }
+  if (nargs != 1 && nargs != 2) {
+    Say("%d arguments, 1 or 2 expected", nargs);
+    Run_PrintUsage(stderr);
+    Msg_Report("Download_Main", "Anzahl der Parametern", -1);
+    Msg_Report("Download_Main", "fehlerhaft beendet", -1);
+    return ExitStatus(-1);
+  }
+  if (argv[1][strspn(argv[1], " ")] == '\0') {
+    Say("the download marker is empty: give the marker the rows to send carry");
+    Run_PrintUsage(stderr);
     Msg_Report("Download_Main", "Downloadkennung fehlt", -1);
     Msg_Report("Download_Main", "fehlerhaft beendet", -1);
     return ExitStatus(-1);
   }
+  return -1;
+}
+
+int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries) {
+  Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
+  const int refused = CheckCommandLine(argc, argv);
+  if (refused >= 0) return refused;
   int32_t err = RunLock_Take();
   if (err != 0) {
     Msg_Report(
         "Download_Main",
         Plat_IsBusy(err) ? "Lauf gesperrt, anderer Lauf aktiv" : "Sperrdatei nicht geoeffnet", err);
+    char text[160];
+    if (Plat_IsBusy(err))
+      Say("another run has held the working folder's run lock %s for 10 minutes: nothing done",
+          RUN_LOCK_FILE);
+    else
+      Say("the run lock %s cannot be taken: %s: nothing done", RUN_LOCK_FILE,
+          Plat_ErrorText(err, text, sizeof text));
     return EXIT_RUN_LOCKED;
   }
   Watch_Start(Run_DbTimeoutSeconds() * 1000, DatabaseStalled);
