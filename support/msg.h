@@ -35,6 +35,10 @@ void Msg_Init(int32_t level, const char* file_name);
 // Appends one entry; never reports its own failures.
 void Msg_Write(const LogEntry* entry);
 
+// Marks a message text that reaches Msg_Report through a variable, so that
+// the test of the log's catalogue (docs/messages.md) finds it in the code.
+#define MSG_TEXT(text) text
+
 // Convenience for the program's own reports: kind FMSG.
 void Msg_Report(const char* funktion, const char* message, int32_t error_code);
 

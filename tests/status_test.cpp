@@ -234,8 +234,11 @@ TEST_F(StatusRunTest, LogEntriesCountAgainstTheLastCleanRun) {
   Ran all = Status("--log 2");
   EXPECT_EQ(all.status, kLog) << all.out;
   EXPECT_NE(all.out.find("  3 entries\n"), std::string::npos) << all.out;
+  // Under a known entry the catalogue's hint; none under an unknown one.
   EXPECT_NE(all.out.find("  last 2 entries:\n    07.03.24 06:15:30  FMSG  Get_Download: "
-                         "Download->unbekannte Tabelle  (ErrorCode 0)\n    07.03.24 06:20:00  "
+                         "Download->unbekannte Tabelle  (ErrorCode 0)\n      hint: Use one of "
+                         "Kvs501Apk, Kvs504App, Kvs530Apg, Kvs531Apl, Kvs521Ubg, Kvs510Prv, "
+                         "Kvs537Ksg.\n    07.03.24 06:20:00  "
                          "FMSG  Ubg_Dnl: Grund \xC3\xA4ndern  (ErrorCode -1)\n"),
             std::string::npos)
       << all.out;
@@ -253,8 +256,10 @@ TEST_F(StatusRunTest, LogEntriesCountAgainstTheLastCleanRun) {
           R"("last_run": {"end": "2024-03-07T06:20:00", "exit_status": 255}, "last_clean_run": {"end": "2024-03-07T06:15:30"})"),
       std::string::npos)
       << some.out;
-  EXPECT_NE(some.out.find(R"("function": "Ubg_Dnl", "message": "Grund ändern", "error_code": -1})"),
-            std::string::npos);
+  EXPECT_NE(
+      some.out.find(
+          R"("function": "Ubg_Dnl", "message": "Grund ändern", "error_code": -1, "hint": null})"),
+      std::string::npos);
 
   // A clean run after the last entry: nothing to look at.
   WriteFileBytes(tree_.work() + "/Msg/Velmarkon.run", "20240307062000 0\n");

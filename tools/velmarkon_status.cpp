@@ -24,6 +24,7 @@
 #include "support/datetime.h"
 #include "support/ini.h"
 #include "support/log_reader.h"
+#include "support/messages.h"
 #include "support/platform.h"
 
 namespace {
@@ -107,6 +108,23 @@ std::string Show(const char* cp1252, Encoding enc) {
   std::string utf8(3 * clean.size() + 1, '\0');
   utf8.resize(Cp1252_ToUtf8(clean.c_str(), utf8.data(), utf8.size()));
   return utf8;
+}
+
+// The catalogue's hint for a logged entry, or nullptr.
+const char* Hint(const LogEntryText& e) {
+  const MsgCatalogueEntry* c = Msg_CatalogueEntry(Show(e.message, ENC_UTF8).c_str());
+  return c ? c->hint : nullptr;
+}
+
+// UTF-8 text with every character beyond ASCII as '?'.
+std::string Ascii(const char* utf8) {
+  std::string out;
+  for (const char* p = utf8; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x80) out += *p;
+    if (c >= 0xC0) out += '?';  // a character's first byte; its others are left off
+  }
+  return out;
 }
 
 // A JSON string of UTF-8 text.
@@ -424,6 +442,9 @@ void PrintText(const Report& r, const Options& o, Encoding enc) {
     printf("    %s %s  %s  %s: %s  (ErrorCode %s)\n", Show(e.date, enc).c_str(),
            Show(e.time, enc).c_str(), Show(e.kind, enc).c_str(), Show(e.function, enc).c_str(),
            Show(e.message, enc).c_str(), Show(e.code, enc).c_str());
+    // The catalogue's hint (docs/messages.md), in its UTF-8 as it stands.
+    if (const char* hint = Hint(e))
+      printf("      hint: %s\n", enc == ENC_UTF8 ? hint : Ascii(hint).c_str());
   }
 
   if (r.attention.empty()) {
@@ -519,7 +540,8 @@ void PrintJson(const Report& r, const Options& o) {
     s += "      {\"date\": " + Json(e.date) + ", \"time\": " + Json(e.time) +
          ", \"when\": " + JsonWhen(e.stamp) + ", \"kind\": " + Json(e.kind) +
          ", \"function\": " + Json(e.function) + ", \"message\": " + Json(e.message) +
-         ", \"error_code\": " + JsonCode(e.code) + "}";
+         ", \"error_code\": " + JsonCode(e.code) +
+         ", \"hint\": " + (Hint(e) ? JsonUtf8(Hint(e)) : std::string("null")) + "}";
   }
   s += first ? "]},\n" : "\n    ]},\n";
 
