@@ -2,9 +2,6 @@
 // which rows become durable and are released, and the run summary.
 #include "download/frame.h"
 
-#include <array>
-#include <vector>
-
 #include "download/release.h"
 #include "download/remark.h"
 #include "sendbuf/ip.h"
@@ -43,42 +40,21 @@ int64_t (*g_clock)() = Plat_MonotonicMs;
 char (*g_keys)[DNL_KEY_SIZE] = nullptr;
 int32_t g_keys_size = 0;
 
-// The keys a download released, where its cursor may deliver a row again:
-// an open-addressed table of at most half its slots, its room kept for the
-// process. An empty slot starts with NUL (no key is empty).
-std::vector<std::array<char, DNL_KEY_SIZE>> g_released;
-size_t g_released_used = 0;
+// The keys a download released lately, where its cursor may deliver a row
+// again (its copies come close together: the cursor orders by production
+// area, and a row's copies share its area): a fixed table, one key per slot
+// by the key's hash, a later key taking an earlier one's place. Its room
+// does not grow with the rows; a copy whose key was pushed out is taken for
+// a row another program released (one log entry too many, nothing lost).
+constexpr size_t kReleasedSlots = 16384;
+char (*g_released)[DNL_KEY_SIZE] = nullptr;
 bool g_keep_keys = false;
 bool g_released_before = false;  // the release under way: its row's key is known
 
-size_t Slot(const char* key) {
+char* Slot(const char* key) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
   for (const char* p = key; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-  size_t mask = g_released.size() - 1;
-  size_t i = static_cast<size_t>(h) & mask;
-  while (g_released[i][0] != '\0' && strcmp(g_released[i].data(), key) != 0) i = (i + 1) & mask;
-  return i;
-}
-
-void KeysRoom(size_t slots) {
-  std::vector<std::array<char, DNL_KEY_SIZE>> old;
-  old.swap(g_released);
-  g_released.assign(slots, std::array<char, DNL_KEY_SIZE>{});
-  g_released_used = 0;
-  for (const auto& k : old) {
-    if (k[0] == '\0') continue;
-    g_released[Slot(k.data())] = k;
-    ++g_released_used;
-  }
-}
-
-void KeyReleased(const char* key) {
-  if (!g_keep_keys || key[0] == '\0') return;
-  if (2 * (g_released_used + 1) > g_released.size()) KeysRoom(2 * g_released.size());
-  std::array<char, DNL_KEY_SIZE>& slot = g_released[Slot(key)];
-  if (slot[0] != '\0') return;
-  Txt_Copy(slot.data(), slot.size(), key);
-  ++g_released_used;
+  return g_released[h % kReleasedSlots];
 }
 
 }  // namespace
@@ -216,25 +192,22 @@ int32_t Dnl_GroupOpen(DnlRun* run) {
   return 0;
 }
 
-void Dnl_KeysBegin(bool keep, int32_t expected) {
+void Dnl_KeysBegin(bool keep) {
   g_keep_keys = keep;
   g_released_before = false;
   if (!keep) return;
-  size_t slots = 256;
-  while (slots < 2 * static_cast<size_t>(expected > 0 ? expected : 0)) slots *= 2;
-  if (g_released.size() < slots) g_released.resize(slots);
-  for (auto& k : g_released) k[0] = '\0';
-  g_released_used = 0;
+  if (!g_released) g_released = new char[kReleasedSlots][DNL_KEY_SIZE];  // once per process
+  for (size_t i = 0; i < kReleasedSlots; ++i) g_released[i][0] = '\0';
 }
 
 void Dnl_ReleaseOf(const char* key) {
-  g_released_before = g_keep_keys && g_released[Slot(key)][0] != '\0';
+  g_released_before = g_keep_keys && strcmp(Slot(key), key) == 0;
 }
 
 bool Dnl_ReleasedBefore() { return g_released_before; }
 
 void Dnl_GroupRow(DnlRun* run, const char* key, bool released) {
-  if (released) KeyReleased(key);
+  if (released && g_keep_keys) Txt_Copy(Slot(key), DNL_KEY_SIZE, key);
   ++run->rows;
   if (released && run->pending < g_keys_size) CopyText(run->keys[run->pending++], key);
 }

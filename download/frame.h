@@ -145,10 +145,10 @@ struct DnlRun {
 };
 
 void Dnl_Start(DnlRun* run, const char* name, const char* table, bool releases);
-// The keys this download released, kept (room for about expected rows) when
-// keep is set; Dnl_ReleaseOf tells the release that follows whether its row
-// was released by this download before.
-void Dnl_KeysBegin(bool keep, int32_t expected);
+// The keys this download released, kept (the latest, in a room of fixed
+// size) when keep is set; Dnl_ReleaseOf tells the release that follows
+// whether its row was released by this download before.
+void Dnl_KeysBegin(bool keep);
 void Dnl_ReleaseOf(const char* key);
 bool Dnl_ReleasedBefore();
 // Opens a group if none is open: 0, or the lock wait's failure (logged).
@@ -352,7 +352,7 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     // What the summary counts as left marked when the download ends early.
     Status_CountMarked(t.table, marker, &run.marked);
   }
-  Dnl_KeysBegin(releases && t.rows_repeat, run.marked);
+  Dnl_KeysBegin(releases && t.rows_repeat);
   int32_t rc = t.open(marker);
   if (rc != 0) {
     Msg_Report(t.name, t.open_failure, rc);
