@@ -203,12 +203,16 @@ bool Dnl_Step(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* h, int32_t
   Dnl_Format(t, run, h);
   int32_t step = h->format;
   if (step == 0 || !releases) step = h->written ? h->sent : SndDnl_Write(h->msg, t.route(h->row));
+  char why[SAY_TEXT];
   if (!releases) {
+    if (step != 0) {  // the writer has logged it
+      Dnl_TakeCause(why, "its record was not written", step);
+      Say_Row("not sent", h->key, why);
+    }
     Dnl_GroupRow(run, h->key, false);
     Dnl_GroupCheck(run);
     return true;
   }
-  char why[SAY_TEXT];
   if (step != 0) {
     Dnl_TakeCause(why, t.send_failure, step);
     Dnl_GroupEnd(run);
@@ -251,10 +255,10 @@ bool Dnl_Step(const TableDownload<Row>& t, DnlRun* run, DnlHeld<Row>* h, int32_t
       Say_Row("sent, not released by this run", h->key,
               "another program emptied its marks after it was fetched");
     }
-    if (rel != 0 && rel != DNL_LEFT_MARKED && rel != DNL_RELEASED_ELSEWHERE && !t.release_ignored) {
-      step = rel;
+    if (rel != 0 && rel != DNL_LEFT_MARKED && rel != DNL_RELEASED_ELSEWHERE) {
       Dnl_TakeCause(why, "its release failed", rel);
       Say_Row("sent, not released", h->key, why);
+      if (!t.release_ignored) step = rel;
     }
   }
   Dnl_GroupRow(run, h->key, released);
