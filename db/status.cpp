@@ -32,6 +32,23 @@ SqlStmt s_marked[STATUS_TABLES] = {
     SqlStmt(VK_MARKED("Ubg", "Kvs521Ubg")), SqlStmt(VK_MARKED("Prv", "Kvs510Prv")),
 };
 
+// The production areas a run routes by: those of the table of areas and
+// those of the rows waiting; and the workplace groups of the workplaces
+// waiting, which need a cost centre valid today.
+#define VK_AREAS(p, table) \
+  "select distinct " p "Fbe  from " table " where " p "Dwn is not null and " p "Fbe is not null"
+
+SqlStmt s_areas[STATUS_TABLES + 1] = {
+    SqlStmt(VK_AREAS("Apk", "Kvs501Apk")),
+    SqlStmt(VK_AREAS("App", "Kvs504App")),
+    SqlStmt(VK_AREAS("Apg", "Kvs530Apg")),
+    SqlStmt(VK_AREAS("Apl", "Kvs531Apl")),
+    SqlStmt(VK_AREAS("Ubg", "Kvs521Ubg")),
+    SqlStmt(VK_AREAS("Prv", "Kvs510Prv")),
+    SqlStmt("select FbeFbe  from Kvs559Fbe order by FbeFbe"),
+};
+SqlStmt s_groups("select distinct AplApg  from Kvs531Apl where AplDwn is not null");
+
 SqlStmt s_request(
     "select TO_CHAR(UpdDat,'yyyymmddHH24MISS') ,UpdErf into :b0:b1,:b2:b3  from Kvs543Upd "
     "where UpdKey=:b4");
@@ -43,6 +60,7 @@ struct Host {
   char oldest[15];
   char key[4], changed_at[15], changed_by[9];
   int32_t marked;
+  char area[11];
 };
 Host h;
 
@@ -95,3 +113,30 @@ int32_t Status_CountMarked(const char* table, const char* marker, int32_t* rows)
   }
   return SQL_TABLE_UNKNOWN;
 }
+
+int32_t Status_OpenAreas(int t) {
+  return t >= 0 && t <= STATUS_TABLES ? Sql_Open(&s_areas[t], nullptr, 0) : SQL_CURSOR_INVALID;
+}
+
+int32_t Status_FetchArea(int t, char area[11]) {
+  if (t < 0 || t > STATUS_TABLES) return SQL_CURSOR_INVALID;
+  HostVar out[] = {HvKey(h.area)};
+  int32_t rc = Sql_Fetch(&s_areas[t], out);
+  if (rc == 0 || Sql_RowFailed()) Txt_Copy(area, 11, h.area);
+  return rc;
+}
+
+int32_t Status_CloseAreas(int t) {
+  return t >= 0 && t <= STATUS_TABLES ? Sql_Close(&s_areas[t]) : SQL_CURSOR_INVALID;
+}
+
+int32_t Status_OpenWaitingGroups() { return Sql_Open(&s_groups, nullptr, 0); }
+
+int32_t Status_FetchWaitingGroup(char group[11]) {
+  HostVar out[] = {HvKey(h.area)};
+  int32_t rc = Sql_Fetch(&s_groups, out);
+  if (rc == 0 || Sql_RowFailed()) Txt_Copy(group, 11, h.area);
+  return rc;
+}
+
+int32_t Status_CloseWaitingGroups() { return Sql_Close(&s_groups); }

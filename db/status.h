@@ -30,3 +30,14 @@ int32_t Status_ReadRequestStamp(char changed_at[15], char changed_by[9]);
 // The rows of table ("Kvs501Apk", ...) whose download-marker column is
 // marker, into *rows (0 unless the result is 0).
 int32_t Status_CountMarked(const char* table, const char* marker, int32_t* rows);
+
+// For the preflight of a site: the production areas rows are routed by
+// (t from 0 to STATUS_TABLES-1: those of the rows waiting in table t; t =
+// STATUS_TABLES: the table of areas Kvs559Fbe), and the workplace groups of
+// the workplaces waiting. Statement result codes; 1403 ends the fetch.
+int32_t Status_OpenAreas(int t);
+int32_t Status_FetchArea(int t, char area[11]);
+int32_t Status_CloseAreas(int t);
+int32_t Status_OpenWaitingGroups();
+int32_t Status_FetchWaitingGroup(char group[11]);
+int32_t Status_CloseWaitingGroups();

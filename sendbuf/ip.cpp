@@ -123,3 +123,16 @@ int32_t IP_Ermitteln(CfgRow* row, const char* routing_key) {
 }
 
 bool IP_Covers(const char* routing_key) { return Find(routing_key).group != nullptr; }
+
+int32_t IP_Check(const char* routing_key, int* groups) {
+  Found f = Find(routing_key);
+  *groups = 0;
+  char key[11] = {0};
+  strncpy(key, routing_key, sizeof key - 1);
+  for (const CfgGroup& g : g_groups)
+    if (key[0] != '\0' && g.ranges_known &&
+        ((g.range1 && Covers(key, g.row.CfgVn1, g.row.CfgBi1)) ||
+         (g.range2 && Covers(key, g.row.CfgVn2, g.row.CfgBi2))))
+      ++*groups;
+  return f.rc;
+}

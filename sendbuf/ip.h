@@ -34,5 +34,10 @@ int32_t IP_Ermitteln(CfgRow* row, const char* routing_key);
 // nothing).
 bool IP_Covers(const char* routing_key);
 
+// The lookup for the preflight, reporting nothing: 0, 1403, a value's code
+// or IP_GROUP_UNFIT, as IP_Ermitteln; *groups gets the number of groups whose
+// ranges cover routing_key (more than one: the lowest file number wins).
+int32_t IP_Check(const char* routing_key, int* groups);
+
 // The next lookup reads the terminal configuration afresh.
 void IP_Forget();

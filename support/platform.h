@@ -132,6 +132,8 @@ bool Plat_SameFile(PlatFile file, const char* path);
 // own. *len is the number of bytes read.
 int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len);
 int32_t Plat_MakeDir(const char* path);  // 0 also when it exists
+// The bytes free for this account on the file system of path.
+int32_t Plat_FreeBytes(const char* path, int64_t* bytes);
 // Locks the folder at path as this process's own (the run lock's second
 // part): on POSIX the folder is opened and locked with flock(2), so that a
 // lock file deleted from under a run does not free the working folder; a

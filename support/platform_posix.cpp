@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,6 +217,13 @@ int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len)
   }
   close(fd);
   return rc;
+}
+
+int32_t Plat_FreeBytes(const char* path, int64_t* bytes) {
+  struct statvfs sv;
+  if (statvfs(path, &sv) != 0) return Err();
+  *bytes = static_cast<int64_t>(sv.f_bavail) * static_cast<int64_t>(sv.f_frsize);
+  return 0;
 }
 
 int32_t Plat_MakeDir(const char* path) {

@@ -362,6 +362,13 @@ int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len)
   return rc;
 }
 
+int32_t Plat_FreeBytes(const char* path, int64_t* bytes) {
+  ULARGE_INTEGER avail;
+  if (!GetDiskFreeSpaceExA(path, &avail, nullptr, nullptr)) return Err();
+  *bytes = static_cast<int64_t>(avail.QuadPart);
+  return 0;
+}
+
 int32_t Plat_MakeDir(const char* path) {
   wchar_t w[kPathMax];
   if (!Wide(path, w)) return Err();

@@ -8,12 +8,15 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "db/session.h"
 #include "run/about.h"
 #include "run/last_run.h"
+#include "support/platform.h"
 #include "tests/run_program.h"
 #include "tests/test_env.h"
 
@@ -109,7 +112,9 @@ class StatusRunTest : public ::testing::Test {
   }
 
   Ran Status(const std::string& args = "") {
-    return RunProgram("velmarkon-status", args, "LC_ALL=C.UTF-8");
+    // A zone of its own (no zone data needed): the demo's March times are
+    // an hour east of UTC.
+    return RunProgram("velmarkon-status", args, "LC_ALL=C.UTF-8 TZ=CET-1CEST,M3.5.0,M10.5.0/3");
   }
 
   // A log entry as the program writes it.
@@ -158,8 +163,9 @@ TEST_F(StatusRunTest, JsonIsOneDocumentWithTheSameFacts) {
   EXPECT_TRUE(JsonCheck(r.out).Ok()) << r.out;
   for (
       const std::string& part : std::vector<std::string>{
-          R"({"marker": "DEMO", "action": "LOE", "rows": 2, "oldest_change": "2024-03-01T08:00:00", "stale": false})",
-          R"("update_request": {"present": true, "changed_at": "2024-01-02T03:04:05", "changed_by": "meister", "ranges": [)",
+          R"({"marker": "DEMO", "action": "LOE", "rows": 2, "oldest_change": "2024-03-01T08:00:00+01:00", "oldest_change_age_seconds": )",
+          R"("update_request": {"result": 0, "present": true, "changed_at": "2024-01-02T03:04:05+01:00", "changed_at_age_seconds": )",
+          R"(, "changed_by": "meister", "ranges": [)",
           R"({"from_column": "UpdAkv", "to_column": "UpdAkb", "what": "order headers", "from": "000000000001", "to": "999999999999"})",
           // Windows-1252 from the database arrives as UTF-8, quotes escaped
           R"("from": "A\"1  ", "to": "Zä   "})",
@@ -218,7 +224,7 @@ TEST_F(StatusRunTest, TornSendBufferFileIsFlagged) {
   EXPECT_EQ(j.status, kSendBuf);
   EXPECT_NE(
       j.out.find(
-          R"({"file": "SndDnl10.buf", "readable": true, "size": 1204, "records": 2, "torn": true, "tail_bytes": 100, "newest": "2024-03-08T07:00:00"})"),
+          R"({"file": "SndDnl10.buf", "readable": true, "size": 1204, "records": 2, "torn": true, "tail_bytes": 100, "newest": "2024-03-08T07:00:00+01:00", "newest_age_seconds": )"),
       std::string::npos)
       << j.out;
 }
@@ -252,9 +258,12 @@ TEST_F(StatusRunTest, LogEntriesCountAgainstTheLastCleanRun) {
   EXPECT_NE(some.out.find(R"("entries": 3, "entries_since_clean_run": 1,)"), std::string::npos)
       << some.out;
   EXPECT_NE(
-      some.out.find(
-          R"("last_run": {"end": "2024-03-07T06:20:00", "exit_status": 255}, "last_clean_run": {"end": "2024-03-07T06:15:30"})"),
+      some.out.find(R"("last_run": {"end": "2024-03-07T06:20:00+01:00", "end_age_seconds": )"),
       std::string::npos)
+      << some.out;
+  EXPECT_NE(some.out.find(R"(, "exit_status": 255, "cause": null},
+    "last_clean_run": {"end": "2024-03-07T06:15:30+01:00", "end_age_seconds": )"),
+            std::string::npos)
       << some.out;
   EXPECT_NE(
       some.out.find(
@@ -301,9 +310,115 @@ TEST_F(StatusRunTest, DatabaseOutOfReachIsReportedAndTheFilesStillShown) {
   std::filesystem::remove_all(tree_.work() + "/Msg");
   Ran r = Status();
   EXPECT_EQ(r.status, 32) << r.out;
-  EXPECT_NE(r.out.find("  database not reached (result -12154)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  database not reached (result -12154): the database file nowhere.db (NET8 "
+                       "sqlite:nowhere.db) does not exist\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("  no log file\n"), std::string::npos);  // a missing log is no fault
   EXPECT_NE(r.out.find("  no send-buffer file\n"), std::string::npos);
+}
+
+// The JSON document keeps its shape whatever can be read: with the database
+// out of reach every key is still there (lists that hold nothing aside).
+TEST_F(StatusRunTest, JsonKeepsItsShapeWithoutTheDatabase) {
+  auto keys = [](std::string json) {
+    static const std::regex kFlatList(R"(\[[^\[\]]*\])");  // lists of plain items
+    json = std::regex_replace(json, kFlatList, "[]");
+    static const std::regex kKey(R"re("([a-z_]+)":)re");
+    std::vector<std::string> out;
+    for (std::sregex_iterator k(json.begin(), json.end(), kKey), end; k != end; ++k)
+      out.push_back((*k)[1]);
+    return out;
+  };
+  const std::vector<std::string> reached = keys(Status("--json").out);
+  tree_.WriteConfig("bde", "secret", "sqlite:nowhere.db");
+  const std::vector<std::string> out_of_reach = keys(Status("--json").out);
+  EXPECT_GT(reached.size(), 40u);
+  EXPECT_EQ(reached, out_of_reach);
+}
+
+// Monitoring reads the report without glue: the Nagios line's state and
+// performance data, and Prometheus metrics a real parser accepts.
+TEST_F(StatusRunTest, NagiosAndPrometheusForms) {
+  struct Case {
+    const char* spoil;  // what goes wrong first
+    int state;
+    const char* line;
+  } cases[] = {
+      {nullptr, 0, "VELMARKON OK - nothing needs attention; 25 row(s) waiting | rows_waiting=25 "},
+      {"stale", 1, "VELMARKON WARNING - Kvs501Apk: rows marked longer than 1 hours"},
+      {"database", 2, "VELMARKON CRITICAL - database: cannot connect (result -12154)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spoil ? c.spoil : "none");
+    if (c.spoil && std::string(c.spoil) == "database")
+      tree_.WriteConfig("bde", "secret", "sqlite:nowhere.db");
+    Ran r = Status(std::string("--nagios") +
+                   (c.spoil && std::string(c.spoil) == "stale" ? " --stale 1" : ""));
+    EXPECT_EQ(r.status, c.state) << r.out;
+    EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
+  }
+  Ran m = Status("--prometheus");
+  EXPECT_EQ(m.status, 0);
+  EXPECT_NE(m.out.find("velmarkon_database_up 0\n"), std::string::npos) << m.out;
+  const std::string file = tree_.root() + "/velmarkon.prom";
+  WriteFileBytes(file, m.out);
+  if (system("command -v promtool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "promtool (Debian: prometheus) is not installed";
+  EXPECT_EQ(system(("promtool check metrics < '" + file + "'").c_str()), 0) << m.out;
+}
+
+// --check: the demo tree passes; each broken set-up names its problem.
+TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
+  Ran good = Status("--check");
+  EXPECT_EQ(good.status, 0) << good.out;
+  EXPECT_NE(good.out.find("Every check passed."), std::string::npos) << good.out;
+  struct Case {
+    const char* what;
+    std::function<void(TestTree&)> spoil;
+    const char* problem;
+  } cases[] = {
+      {"no configuration",
+       [](TestTree& t) { std::filesystem::remove(t.root() + "/files/korvantis.ini"); },
+       "PROBLEM  configuration    ../../../../files/korvantis.ini: No such file"},
+      {"a table missing", [](TestTree& t) { t.Exec("DROP TABLE Kvs521Ubg"); }, "PROBLEM  tables"},
+      {"an area without terminal group",
+       [](TestTree& t) { t.Exec("INSERT INTO Kvs559Fbe (FbeFbe, FbeTyp) VALUES ('FB77', 1)"); },
+       "no terminal group serves the production area(s) \"FB77\""},
+      {"an area served twice",
+       [](TestTree& t) {
+         t.Exec(
+             "INSERT INTO Kvs557Cfg (CfgDta, CfgIP, CfgPrt, CfgVn1, CfgBi1) VALUES "
+             "(99, '10.9.9.9', '1', 'A', 'Z')");
+       },
+       "more than one terminal group serves"},
+      {"a group without cost centre", [](TestTree& t) { t.Exec("DELETE FROM Kvs537Ksg"); },
+       "no cost centre valid today for the workplace group(s)"},
+      {"no send-buffer folder", [](TestTree& t) { std::filesystem::remove_all(t.buff()); },
+       "PROBLEM  send buffers"},
+      {"the run lock held", nullptr, "PROBLEM  run lock"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTree fresh;
+    fresh.CreateDb();
+    for (const char* f : {"10_terminals.sql", "20_cost_centres.sql", "30_orders.sql",
+                          "40_workplaces.sql", "50_reasons_personnel.sql"})
+      fresh.Exec(ReadFileBytes(std::string(VK_SOURCE_DIR) + "/schema/demo/" + f));
+    PlatFile held = PLAT_NO_FILE;
+    if (c.spoil)
+      c.spoil(fresh);
+    else
+      ASSERT_EQ(Plat_Open((fresh.work() + "/velmarkon.lck").c_str(),
+                          PLAT_READ | PLAT_CREATE | PLAT_NO_SHARE, &held),
+                0);
+    Ran r = Status("--check");
+    if (held != PLAT_NO_FILE) Plat_Close(held);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find(c.problem), std::string::npos) << r.out;
+  }
+  Ran json = Status("--check --json");
+  EXPECT_TRUE(JsonCheck(json.out).Ok()) << json.out;
 }
 
 // Each program answers --help and --version, and its wrong usage goes to
