@@ -27,6 +27,22 @@ int32_t Err() { return errno != 0 ? errno : EIO; }
 
 int Fd(PlatFile f) { return static_cast<int>(f); }
 
+// fd held with an exclusive lock, without waiting: 0 with *file set, or the
+// error (fd closed) when another holds it.
+int32_t Locked(int fd, PlatFile* file) {
+  int rc;
+  do {
+    rc = flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    int32_t err = Err();
+    close(fd);
+    return err;
+  }
+  *file = fd;
+  return 0;
+}
+
 int32_t Open(const char* path, uint32_t flags, PlatFile* file) {
   int mode = (flags & PLAT_WRITE) ? ((flags & PLAT_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (flags & PLAT_CREATE) mode |= O_CREAT;
@@ -61,19 +77,9 @@ int32_t Open(const char* path, uint32_t flags, PlatFile* file) {
       return err;
     }
   }
-  if (flags & (PLAT_LOCK | PLAT_NO_SHARE)) {
-    // Advisory locks keep the program's own writers apart; a process that
-    // holds the lock makes the open fail as a share mode would.
-    int rc;
-    do {
-      rc = flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-      int32_t err = Err();
-      close(fd);
-      return err;
-    }
-  }
+  // Advisory locks keep the program's own writers apart; a process that
+  // holds the lock makes the open fail as a share mode would.
+  if (flags & (PLAT_LOCK | PLAT_NO_SHARE)) return Locked(fd, file);
   *file = fd;
   return 0;
 }
@@ -237,17 +243,7 @@ int32_t Plat_LockFolder(const char* path, PlatFile* file) {
     fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return Err();
-  int rc;
-  do {
-    rc = flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
-    int32_t err = Err();
-    close(fd);
-    return err;
-  }
-  *file = fd;
-  return 0;
+  return Locked(fd, file);
 }
 
 int32_t Plat_CopyAccess(const char* path, PlatFile file) {
