@@ -1,12 +1,14 @@
 # Installation and packages (included by CMakeLists.txt after the programs).
 #
-# Linux: cmake --install puts the programs in bin, the manual pages in
-# share/man/man1, the schemas in share/velmarkon/schema and the documentation
-# in share/doc/velmarkon; cpack builds a Debian package whose dependencies
-# come from the shared libraries the programs link (dpkg-shlibdeps).
+# Linux: cmake --install puts the programs in bin, the manual pages
+# (compressed) in share/man/man1, the schemas in share/velmarkon/schema, and
+# the README, docs/, the copyright file and the package changelog in
+# share/doc/velmarkon; cpack builds a Debian package whose dependencies come from the shared
+# libraries the programs link (dpkg-shlibdeps).
 # Windows: one folder with the programs, README, schemas and documentation;
 # cpack -G ZIP packs it.
 file(GLOB VK_MAN_PAGES ${CMAKE_SOURCE_DIR}/docs/man/*.1)
+set(VK_PACKAGE_FILES)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(VK_INSTALL_BIN .)
@@ -19,8 +21,32 @@ else()
   set(VK_INSTALL_SCHEMA ${CMAKE_INSTALL_DATADIR}/velmarkon/schema)
   set(VK_INSTALL_DOC ${CMAKE_INSTALL_DATADIR}/doc/velmarkon)
   set(VK_INSTALL_README ${VK_INSTALL_DOC})
-  install(FILES ${VK_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Manual pages and the package changelog compressed as Debian wants them:
+  # gzip -9, without name and time stamp.
+  set(VK_MAN_GZ)
+  foreach(file ${VK_MAN_PAGES} ${CMAKE_SOURCE_DIR}/cmake/debian/changelog)
+    get_filename_component(name ${file} NAME)
+    if(name STREQUAL "changelog")
+      set(name changelog.Debian)
+    endif()
+    set(gz ${CMAKE_BINARY_DIR}/man/${name}.gz)
+    add_custom_command(OUTPUT ${gz}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND sh -c "gzip -9n <\"$0\" >\"$1\"" ${file} ${gz}
+      DEPENDS ${file}
+      VERBATIM)
+    list(APPEND VK_PACKAGE_FILES ${gz})
+    if(NOT name STREQUAL "changelog.Debian")
+      list(APPEND VK_MAN_GZ ${gz})
+    endif()
+  endforeach()
+  install(FILES ${VK_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${CMAKE_BINARY_DIR}/man/changelog.Debian.gz
+    ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${VK_INSTALL_DOC})
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmarkon)
 endif()
+add_custom_target(vk_package_files ALL DEPENDS ${VK_PACKAGE_FILES})
 
 install(TARGETS ${VK_PROGRAMS} RUNTIME DESTINATION ${VK_INSTALL_BIN})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/schema/ DESTINATION ${VK_INSTALL_SCHEMA})
@@ -43,9 +69,21 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  # The Debian revision: the package's own changes, cmake/debian/changelog.
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, sqlite3")
-  set(CPACK_PACKAGE_DESCRIPTION "Reads the master data marked for download from the system's database, turns each row into a 552-byte record, appends it to the send-buffer file of its terminal group and then releases the row. With velmarkon-status, velmarkon-ini and velmarkon-show.")
+  # The summary line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads the master data marked for download from the system's database,
+turns each row into a 552-byte record, appends it to the send-buffer file
+of its terminal group and then releases the row. The database is an
+embedded one (SQLite) or a server reached through ODBC.
+
+Includes velmarkon-status (what waits, the send buffers, the log),
+velmarkon-ini (the configuration file), velmarkon-show (send-buffer
+records).")
 endif()
 include(CPack)

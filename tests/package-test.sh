@@ -2,15 +2,23 @@
 # Builds the Debian package from a build folder, unpacks it into a temporary
 # root and runs the programs from there: the package holds what a site
 # installs, its dependencies come from the libraries the programs link, and
-# velmarkon --version answers with the build's version.
-#   tests/package-test.sh BUILD_DIR VERSION [CPACK]
+# velmarkon --version answers with the build's version. A package of the
+# hardened Release build is what a site installs: lintian finds no error and
+# no warning in it, and every program carries the hardening.
+#   tests/package-test.sh BUILD_DIR VERSION [CPACK [hardened|plain]]
 set -u
 build=$1
 version=$2
 cpack=${3:-cpack}
+hardened=${4:-plain}
 for tool in "$cpack" dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed (Debian: cmake, dpkg-dev)"; exit 1; }
 done
+if [ "$hardened" = hardened ]; then
+  for tool in lintian readelf; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed (Debian: lintian, binutils)"; exit 1; }
+  done
+fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
@@ -35,12 +43,21 @@ fi
 dpkg -x "$deb" "$tmp/root"
 root=$tmp/root/usr
 for f in bin/velmarkon bin/velmarkon-ini bin/velmarkon-show bin/velmarkon-status \
-  share/man/man1/velmarkon.1 share/man/man1/velmarkon-ini.1 share/man/man1/velmarkon-show.1 \
-  share/man/man1/velmarkon-status.1 share/velmarkon/schema/sqlite.sql \
+  share/man/man1/velmarkon.1.gz share/man/man1/velmarkon-ini.1.gz \
+  share/man/man1/velmarkon-show.1.gz share/man/man1/velmarkon-status.1.gz \
+  share/velmarkon/schema/sqlite.sql \
   share/velmarkon/schema/postgresql.sql share/velmarkon/schema/oracle.sql \
-  share/doc/velmarkon/README.md share/doc/velmarkon/odbc.md share/doc/velmarkon/scheduling.md; do
+  share/doc/velmarkon/README.md share/doc/velmarkon/odbc.md share/doc/velmarkon/scheduling.md \
+  share/doc/velmarkon/copyright share/doc/velmarkon/changelog.Debian.gz; do
   [ -e "$root/$f" ] || fail "the package lacks $f"
 done
+# The newest changelog entry is this package's version.
+package_version=$(dpkg-deb -f "$deb" Version)
+top=$(gzip -dc "$root/share/doc/velmarkon/changelog.Debian.gz" | head -n 1)
+case $top in
+  "velmarkon ($package_version) "*) ;;
+  *) fail "changelog.Debian.gz begins \"$top\", not with version $package_version" ;;
+esac
 
 for p in velmarkon velmarkon-ini velmarkon-show velmarkon-status; do
   out=$("$root/bin/$p" --version 2>&1)
@@ -50,6 +67,25 @@ for p in velmarkon velmarkon-ini velmarkon-show velmarkon-status; do
   echo "$out" | grep -q "^$p $version" || fail "$p --version does not show version $version"
   echo "$out" | grep -q "^database back ends: sqlite" || fail "$p --version does not list the back ends"
 done
+
+if [ "$hardened" = hardened ]; then
+  # Each program: relocations read-only after start (RELRO, bound now),
+  # the stack protector and fortified C library calls.
+  for p in velmarkon velmarkon-ini velmarkon-show velmarkon-status; do
+    bin=$root/bin/$p
+    readelf -lW "$bin" | grep -q GNU_RELRO || fail "$p has no RELRO segment"
+    readelf -dW "$bin" | grep -qE 'FLAGS.*(BIND_NOW| NOW)' || fail "$p is not linked with -z now"
+    syms=$(readelf --dyn-syms -W "$bin")
+    echo "$syms" | grep -q __stack_chk_fail || fail "$p has no stack protector"
+    echo "$syms" | grep -qE '__[a-z_]+_chk(@|$)' || fail "$p has no fortified call"
+  done
+  # No error and no warning; info-level tags are shown, not counted.
+  lintian --fail-on error,warning --display-info "$deb" >"$tmp/lintian.log" 2>&1
+  rc=$?
+  cat "$tmp/lintian.log"
+  [ $rc -eq 0 ] || fail "lintian (status $rc)"
+  echo "lintian: $(grep -cE '^[EW]: ' "$tmp/lintian.log") errors and warnings"
+fi
 
 if [ $failed -ne 0 ]; then
   dpkg-deb -c "$deb"
