@@ -1,13 +1,16 @@
 # Installation and packages (included by CMakeLists.txt after the programs).
 #
 # Linux: cmake --install puts the programs in bin, the manual pages
-# (compressed) in share/man/man1, the schemas in share/velmarkon/schema, and
-# the README, docs/, the copyright file and the package changelog in
-# share/doc/velmarkon; cpack builds a Debian package whose dependencies come from the shared
+# (compressed) in share/man/man1, the systemd units and timers in
+# lib/systemd/system, the schemas in share/velmarkon/schema, and the README,
+# docs/, the copyright file and the package changelog in share/doc/velmarkon;
+# cpack builds a Debian package whose dependencies come from the shared
 # libraries the programs link (dpkg-shlibdeps).
 # Windows: one folder with the programs, README, schemas and documentation;
 # cpack -G ZIP packs it.
 file(GLOB VK_MAN_PAGES ${CMAKE_SOURCE_DIR}/docs/man/*.1)
+file(GLOB VK_UNITS ${CMAKE_SOURCE_DIR}/docs/systemd/*.service
+  ${CMAKE_SOURCE_DIR}/docs/systemd/*.timer)
 set(VK_PACKAGE_FILES)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
@@ -45,6 +48,9 @@ else()
     ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${VK_INSTALL_DOC})
   install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME velmarkon)
+  # The units find velmarkon on the PATH systemd gives services (/usr/local/bin,
+  # /usr/bin): they serve this package and an install under /usr/local alike.
+  install(FILES ${VK_UNITS} DESTINATION lib/systemd/system)
 endif()
 add_custom_target(vk_package_files ALL DEPENDS ${VK_PACKAGE_FILES})
 
@@ -52,7 +58,8 @@ install(TARGETS ${VK_PROGRAMS} RUNTIME DESTINATION ${VK_INSTALL_BIN})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/schema/ DESTINATION ${VK_INSTALL_SCHEMA})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${VK_INSTALL_README})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${VK_INSTALL_DOC}
-  PATTERN "man" EXCLUDE)
+  PATTERN "man" EXCLUDE
+  PATTERN "systemd" EXCLUDE)
 
 set(CPACK_PACKAGE_NAME velmarkon)
 set(CPACK_PACKAGE_VENDOR "velmarkon")
@@ -84,6 +91,6 @@ embedded one (SQLite) or a server reached through ODBC.
 
 Includes velmarkon-status (what waits, the send buffers, the log),
 velmarkon-ini (the configuration file), velmarkon-show (send-buffer
-records).")
+records), and systemd units with timers for scheduled runs.")
 endif()
 include(CPack)

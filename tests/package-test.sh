@@ -48,7 +48,10 @@ for f in bin/velmarkon bin/velmarkon-ini bin/velmarkon-show bin/velmarkon-status
   share/velmarkon/schema/sqlite.sql \
   share/velmarkon/schema/postgresql.sql share/velmarkon/schema/oracle.sql \
   share/doc/velmarkon/README.md share/doc/velmarkon/odbc.md share/doc/velmarkon/scheduling.md \
-  share/doc/velmarkon/copyright share/doc/velmarkon/changelog.Debian.gz; do
+  share/doc/velmarkon/copyright share/doc/velmarkon/changelog.Debian.gz \
+  lib/systemd/system/velmarkon@.service lib/systemd/system/velmarkon@.timer \
+  lib/systemd/system/velmarkon-tables@.service lib/systemd/system/velmarkon-tables@.timer \
+  lib/systemd/system/velmarkon-request@.service lib/systemd/system/velmarkon-request@.timer; do
   [ -e "$root/$f" ] || fail "the package lacks $f"
 done
 # The newest changelog entry is this package's version.
