@@ -6,8 +6,9 @@
 # docs/, the copyright file and the package changelog in share/doc/velmarkon;
 # cpack builds a Debian package whose dependencies come from the shared
 # libraries the programs link (dpkg-shlibdeps).
-# Windows: one folder with the programs, README, schemas and documentation;
-# cpack -G ZIP packs it.
+# Windows: one folder with the programs (each with a version resource), README,
+# schemas, documentation, the manual pages as text, and SHA256SUMS of every
+# file in it; cpack -G ZIP packs it.
 file(GLOB VK_MAN_PAGES ${CMAKE_SOURCE_DIR}/docs/man/*.1)
 file(GLOB VK_UNITS ${CMAKE_SOURCE_DIR}/docs/systemd/*.service
   ${CMAKE_SOURCE_DIR}/docs/systemd/*.timer)
@@ -18,6 +19,20 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(VK_INSTALL_SCHEMA schema)
   set(VK_INSTALL_DOC docs)
   set(VK_INSTALL_README .)
+  # The manual pages as plain UTF-8 text (no bold or underline), unhyphenated.
+  find_program(VK_GROFF groff REQUIRED)
+  foreach(page ${VK_MAN_PAGES})
+    get_filename_component(name ${page} NAME_WE)
+    set(text ${CMAKE_BINARY_DIR}/man/${name}.txt)
+    add_custom_command(OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND sh -c "LC_ALL=C.UTF-8 \"$0\" -man -Tutf8 -P-cbou -rHY=0 \"$1\" >\"$2\""
+              ${VK_GROFF} ${page} ${text}
+      DEPENDS ${page}
+      VERBATIM)
+    list(APPEND VK_PACKAGE_FILES ${text})
+  endforeach()
+  install(FILES ${VK_PACKAGE_FILES} DESTINATION ${VK_INSTALL_DOC}/man)
 else()
   include(GNUInstallDirs)
   set(VK_INSTALL_BIN ${CMAKE_INSTALL_BINDIR})
@@ -61,6 +76,24 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${VK_INSTALL_DOC}
   PATTERN "man" EXCLUDE
   PATTERN "systemd" EXCLUDE)
 
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  # Last: SHA256SUMS of every file installed before it, in sha256sum's
+  # format, paths relative to the top folder.
+  install(CODE [[
+    set(vk_top "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(vk_files ${CMAKE_INSTALL_MANIFEST_FILES})
+    list(SORT vk_files)
+    set(vk_sums "")
+    foreach(vk_file IN LISTS vk_files)
+      file(RELATIVE_PATH vk_rel "${vk_top}" "${vk_file}")
+      file(SHA256 "${vk_file}" vk_sum)
+      string(APPEND vk_sums "${vk_sum}  ${vk_rel}\n")
+    endforeach()
+    file(WRITE "${vk_top}/SHA256SUMS" "${vk_sums}")
+    message(STATUS "Checksums: ${vk_top}/SHA256SUMS")
+  ]])
+endif()
+
 set(CPACK_PACKAGE_NAME velmarkon)
 set(CPACK_PACKAGE_VENDOR "velmarkon")
 set(CPACK_PACKAGE_CONTACT "velmarkon maintainers <maintainers@velmarkon.invalid>")
@@ -72,6 +105,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "velmarkon-${PROJECT_VERSION}-windows-${CMAKE_SYSTEM_PROCESSOR}")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  # The zip's own checksum beside it (velmarkon-...zip.sha256).
+  set(CPACK_PACKAGE_CHECKSUM SHA256)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
