@@ -11,14 +11,12 @@ build=$1
 version=$2
 cpack=${3:-cpack}
 hardened=${4:-plain}
-for tool in "$cpack" dpkg-deb dpkg-shlibdeps; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed (Debian: cmake, dpkg-dev)"; exit 1; }
+tools="$cpack dpkg-deb dpkg-shlibdeps"
+[ "$hardened" = plain ] || tools="$tools lintian readelf"
+for tool in $tools; do
+  command -v "$tool" >/dev/null 2>&1 ||
+    { echo "$tool is not installed (Debian: cmake, dpkg-dev, lintian, binutils)"; exit 1; }
 done
-if [ "$hardened" = hardened ]; then
-  for tool in lintian readelf; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed (Debian: lintian, binutils)"; exit 1; }
-  done
-fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failed=0
@@ -54,13 +52,9 @@ for f in bin/velmarkon bin/velmarkon-ini bin/velmarkon-show bin/velmarkon-status
   lib/systemd/system/velmarkon-request@.service lib/systemd/system/velmarkon-request@.timer; do
   [ -e "$root/$f" ] || fail "the package lacks $f"
 done
-# The newest changelog entry is this package's version.
-package_version=$(dpkg-deb -f "$deb" Version)
-top=$(gzip -dc "$root/share/doc/velmarkon/changelog.Debian.gz" | head -n 1)
-case $top in
-  "velmarkon ($package_version) "*) ;;
-  *) fail "changelog.Debian.gz begins \"$top\", not with version $package_version" ;;
-esac
+gzip -dc "$root/share/doc/velmarkon/changelog.Debian.gz" | head -n 1 |
+  grep -qF "velmarkon ($(dpkg-deb -f "$deb" Version)) " ||
+  fail "the newest entry of changelog.Debian.gz is not the package's version"
 
 for p in velmarkon velmarkon-ini velmarkon-show velmarkon-status; do
   out=$("$root/bin/$p" --version 2>&1)
@@ -75,19 +69,14 @@ if [ "$hardened" = hardened ]; then
   # Each program: relocations read-only after start (RELRO, bound now),
   # the stack protector and fortified C library calls.
   for p in velmarkon velmarkon-ini velmarkon-show velmarkon-status; do
-    bin=$root/bin/$p
-    readelf -lW "$bin" | grep -q GNU_RELRO || fail "$p has no RELRO segment"
-    readelf -dW "$bin" | grep -qE 'FLAGS.*(BIND_NOW| NOW)' || fail "$p is not linked with -z now"
-    syms=$(readelf --dyn-syms -W "$bin")
-    echo "$syms" | grep -q __stack_chk_fail || fail "$p has no stack protector"
-    echo "$syms" | grep -qE '__[a-z_]+_chk(@|$)' || fail "$p has no fortified call"
+    elf=$(readelf -lW -dW --dyn-syms "$root/bin/$p")
+    echo "$elf" | grep -q GNU_RELRO || fail "$p has no RELRO segment"
+    echo "$elf" | grep -qE 'FLAGS.*(BIND_NOW| NOW)' || fail "$p is not linked with -z now"
+    echo "$elf" | grep -q __stack_chk_fail || fail "$p has no stack protector"
+    echo "$elf" | grep -qE '__[a-z_]+_chk(@|$)' || fail "$p has no fortified call"
   done
   # No error and no warning; info-level tags are shown, not counted.
-  lintian --fail-on error,warning --display-info "$deb" >"$tmp/lintian.log" 2>&1
-  rc=$?
-  cat "$tmp/lintian.log"
-  [ $rc -eq 0 ] || fail "lintian (status $rc)"
-  echo "lintian: $(grep -cE '^[EW]: ' "$tmp/lintian.log") errors and warnings"
+  lintian --fail-on error,warning --display-info "$deb" || fail "lintian found errors or warnings"
 fi
 
 if [ $failed -ne 0 ]; then
