@@ -59,6 +59,8 @@ velmarkon-tables@|W1|Kvs504App=3 Kvs510Prv=4|${calls7%W1 Kvs537Ksg,}status 3,
 velmarkon-tables@|W1|Kvs530Apg=134|W1 Kvs501Apk,W1 Kvs504App,W1 Kvs530Apg,status 134,
 velmarkon-request@|W1|W1=123|W1,status 123,
 EOF
+got=$(export VELMARKON_TABLES="Kvs510Prv Kvs501Apk" && run_unit velmarkon-tables@ W1 "")
+[ "$got" = "W1 Kvs510Prv,W1 Kvs501Apk,status 0," ] || fail "VELMARKON_TABLES ran \"$got\""
 # "No update request" is nothing to do, and only for the request run.
 [ "$(cat "$units"/*.service | grep '^SuccessExitStatus=')" = SuccessExitStatus=123 ] &&
   grep -q '^SuccessExitStatus=123$' "$units/velmarkon-request@.service" ||
