@@ -18,10 +18,11 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 jobs=2
 # man-db and groff-base render the manual pages, dpkg-dev and file build the
-# Debian package (dpkg-shlibdeps), clang and libFuzzer build the fuzzers.
+# Debian package (dpkg-shlibdeps), lintian checks it, systemd's
+# systemd-analyze checks its units, clang and libFuzzer build the fuzzers;
 # prometheus brings promtool, which checks velmarkon-status --prometheus.
-scripts/install-deps.sh odbc-postgresql postgresql man-db groff-base dpkg-dev file clang \
-  libfuzzer-14-dev prometheus
+scripts/install-deps.sh odbc-postgresql postgresql man-db groff-base dpkg-dev file lintian \
+  systemd clang libfuzzer-14-dev prometheus
 
 # Each build is configured after the installation, with the ODBC entries of
 # an older cache searched afresh.

@@ -7,8 +7,9 @@
 # programs and the tests statically (Makefiles, make -k), runs every test
 # under wine, runs the demo data set with the Linux and the Windows programs
 # and compares what they wrote (scripts/windows-demo-check.sh), and leaves a
-# zip of the programs, the README, the schemas and the documentation
-# (cpack -G ZIP).
+# zip of the programs, the README, the schemas, the documentation and the
+# manual pages as text (cpack -G ZIP), whose SHA256SUMS and the programs'
+# version resources it checks.
 #
 # Environment:
 #   VK_WIN_CACHE  cache folder (default ~/.cache/velmarkon-win): the
@@ -129,10 +130,12 @@ check_static() {
 
 # ---------------------------------------------------------------- packages
 step_begin "packages"
+# groff-base renders the manual pages as text for the zip.
 scripts/install-deps.sh googletest tcl dpkg-dev xz-utils zip unzip binutils-mingw-w64-x86-64 \
-  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
-for tool in "$triplet-gcc-posix" "$triplet-g++-posix" "$triplet-objdump" wine wineboot \
-  wineserver tclsh zip unzip make cpack perl sqlite3; do
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 \
+  groff-base
+for tool in "$triplet-gcc-posix" "$triplet-g++-posix" "$triplet-objdump" "$triplet-windres" \
+  wine wineboot wineserver tclsh zip unzip make cpack perl sqlite3 groff strings sha256sum; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 step_end
@@ -337,18 +340,55 @@ step_end
 
 # ----------------------------------------------------------------- package
 step_begin "package"
-rm -f "$build"/velmarkon-*.zip
-# cmake/packaging.cmake: the programs, README, schemas and documentation.
+rm -f "$build"/velmarkon-*.zip "$build"/velmarkon-*.zip.sha256
+# cmake/packaging.cmake: the programs, README, schemas, documentation, the
+# manual pages as text and SHA256SUMS; the zip's checksum beside it.
 (cd "$build" && cpack -G ZIP >"$build/cpack.log" 2>&1) ||
   { cat "$build/cpack.log" >&2; fail "cpack"; }
 zip=$(find "$build" -maxdepth 1 -name 'velmarkon-*.zip' | head -n 1)
 if [ -z "$zip" ] || [ ! -f "$zip" ]; then fail "no zip was made"; fi
 listing=$(unzip -l "$zip")
 for want in velmarkon.exe velmarkon-ini.exe velmarkon-show.exe velmarkon-status.exe README.md \
-  docs/windows.md schema/sqlite.sql; do
+  docs/windows.md schema/sqlite.sql SHA256SUMS docs/man/velmarkon.txt docs/man/velmarkon-ini.txt \
+  docs/man/velmarkon-show.txt docs/man/velmarkon-status.txt; do
   grep -qE "(/| )$want\$" <<<"$listing" || fail "$zip lacks $want"
 done
 echo "$listing"
+(cd "$build" && sha256sum --check --strict "$(basename "$zip").sha256") ||
+  fail "$zip does not match its checksum file"
+
+# Unpacked: SHA256SUMS lists every other file, each with its checksum; the
+# manual pages are text; every program carries a version resource (type 16)
+# that names its file and the project version.
+unpacked=$build/zip-check
+rm -rf "$unpacked"
+mkdir -p "$unpacked"
+unzip -q "$zip" -d "$unpacked"
+ztop=$(find "$unpacked" -mindepth 1 -maxdepth 1 -type d)
+(cd "$ztop" && sha256sum --check --strict --quiet SHA256SUMS) ||
+  fail "the files of $zip do not match its SHA256SUMS"
+listed=$(awk '{ print $2 }' "$ztop/SHA256SUMS" | sort)
+present=$(cd "$ztop" && find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | sort)
+[ "$listed" = "$present" ] ||
+  fail "SHA256SUMS does not list exactly the files of the zip:" \
+    "$(diff <(echo "$listed") <(echo "$present") | grep '^[<>]' | tr '\n' ' ')"
+echo "SHA256SUMS: $(wc -l <"$ztop/SHA256SUMS") files, all match"
+for page in "$ztop"/docs/man/*.txt; do
+  grep -q '^NAME' "$page" || fail "$page is no manual page"
+  if grep -qP '\x08|\x1b' "$page"; then fail "$page holds terminal escapes or overstrikes"; fi
+done
+version=$(sed -n 's/^project(velmarkon VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+for exe in "$ztop"/*.exe; do
+  name=$(basename "$exe")
+  $triplet-objdump -p "$exe" | grep -qE '^0[0-9a-f]+ +Entry: ID: 0x000010,' ||
+    fail "$name has no version resource"
+  # The resource's strings: each value follows its name (UTF-16).
+  info=$(strings -el "$exe" | awk 'prev ~ /^(FileVersion|ProductVersion|OriginalFilename)$/ {
+    printf "%s=%s ", prev, $0 } { prev = $0 }')
+  [ "$info" = "FileVersion=$version OriginalFilename=$name ProductVersion=$version " ] ||
+    fail "$name: version resource \"$info\", not version $version of $name"
+  echo "$name: $info"
+done
 step_end
 
 print_times

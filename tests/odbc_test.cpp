@@ -284,7 +284,10 @@ TEST(RefusalTest, EveryReleaseIsRefusedWithTheRefusalsCode) {
     } else {  // read-only for this account (root: immutable)
       std::filesystem::permissions(file, std::filesystem::perms::owner_write,
                                    std::filesystem::perm_options::remove);
-      if (writable()) std::system(("chattr +i '" + file + "' 2>/dev/null").c_str());
+      if (writable()) {  // best effort: where chattr fails, the file stays writable
+        [[maybe_unused]] const int rc =
+            std::system(("chattr +i '" + file + "' 2>/dev/null").c_str());
+      }
     }
     ASSERT_EQ(Db_ConnectWith(tree.login().c_str(), tree.pass().c_str(), tree.net8().c_str()), 0);
     SqlStmt query_only("PRAGMA query_only=1");  // where the file stays writable all the same
@@ -299,7 +302,9 @@ TEST(RefusalTest, EveryReleaseIsRefusedWithTheRefusalsCode) {
       EXPECT_EQ(Sql_DeferRun(), code);
     }
     dbDisconnect();
-    if (!Test_OnServer()) std::system(("chattr -i '" + file + "' 2>/dev/null").c_str());
+    if (!Test_OnServer()) {
+      [[maybe_unused]] const int rc = std::system(("chattr -i '" + file + "' 2>/dev/null").c_str());
+    }
     EXPECT_EQ(tree.Value("SELECT UbgDwn FROM Kvs521Ubg"), "M1");
   }
 }
