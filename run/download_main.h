@@ -69,6 +69,14 @@ int32_t Run_DbTimeoutSeconds();
 // argv[0] is the program name. Returns the process exit status.
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries);
 
+// What records a run at its end (the program: LastRun_Record, the state
+// file and the run history), given its exit status; it returns the status
+// the program ends with. Called while the run still holds the run lock, so
+// that the runs of a working folder are recorded one after the other (a run
+// that could not take the lock is recorded without). None by default: tests
+// that call Download_Main record nothing.
+void Run_SetRecorder(int (*record)(int exit_status));
+
 // The exit status of a run result: its low 8 bits, except that a non-zero
 // result whose low 8 bits are 0 gives 1.
 int ExitStatus(int32_t result);

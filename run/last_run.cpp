@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "run/download_main.h"
+#include "run/run_history.h"
 #include "support/datetime.h"
 #include "support/file_replace.h"
 #include "support/msg.h"
@@ -104,12 +105,22 @@ int32_t LastRun_Write(const char* path, int exit_status) {
 }
 
 void LastRun_SetCause(const char* cause) { CopyText(g_cause, cause ? cause : ""); }
+const char* LastRun_Cause() { return g_cause; }
 
 int LastRun_Record(int exit_status) {
+  int status = exit_status;
   const int32_t err = LastRun_Write(LAST_RUN_FILE_PATH, exit_status);
-  if (err == 0) return exit_status;
   char text[160];
-  Say("cannot write %s: %s", LAST_RUN_FILE_PATH, Plat_ErrorText(err, text, sizeof text));
-  Msg_Report("Download_Main", "Velmarkon.run nicht geschrieben", err);
-  return exit_status == 0 ? EXIT_FAILURES_LOGGED : exit_status;
+  if (err != 0) {
+    Say("cannot write %s: %s", LAST_RUN_FILE_PATH, Plat_ErrorText(err, text, sizeof text));
+    Msg_Report("Download_Main", "Velmarkon.run nicht geschrieben", err);
+    if (status == 0) status = EXIT_FAILURES_LOGGED;
+  }
+  // The history is the operators' longer memory: a run it misses is said,
+  // and fails nothing.
+  const int32_t hist = RunHist_Write(RUN_HIST_FILE_PATH, status);
+  if (hist != 0)
+    Say("cannot write %s: %s; the run history misses this run", RUN_HIST_FILE_PATH,
+        Plat_ErrorText(hist, text, sizeof text));
+  return status;
 }

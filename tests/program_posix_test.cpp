@@ -407,7 +407,7 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
     bool folder;       // a folder there, not a pipe
     const char* keyword;
     int status;
-    std::string entry;  // "function|message|code" in the log, or message on stderr
+    std::string entry;  // "function|message|code" in the log, or text on stderr
     bool on_stderr;
     int marked;
   } cases[] = {
@@ -417,7 +417,9 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
        "Download_Main|Velmarkon.run nicht geschrieben|" + std::to_string(EISDIR), false, 0},
       {"velmarkon.lck", false, "Kvs521Ubg", EXIT_RUN_LOCKED,
        "Download_Main|Sperrdatei nicht geoeffnet|" + kNotRegular, false, 2},
-      {"Msg/Velmarkon.Txt", false, "kvs521ubg", 255, "Download->unbekannte Tabelle", true, 2},
+      {"Msg/Velmarkon.Txt", false, "kvs521ubg", 255, "Message____: Download->unbekannte Tabelle",
+       true, 2},
+      {"Msg/Velmarkon.hist", false, "Kvs521Ubg", 0, "cannot write ./Msg/Velmarkon.hist", true, 0},
       {"../Comm/Buff/SndDnl1.buf", false, "Kvs521Ubg", EXIT_FAILURES_LOGGED,
        "CreateFile|Datei oeffnen|" + kNotRegular, false, 2},
   };
@@ -436,15 +438,15 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_LT(r.ms, 10000);
     if (c.on_stderr) {
-      EXPECT_NE(r.err.find("Message____: " + c.entry), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.entry), std::string::npos) << r.err;
     } else {
       std::vector<std::string> log = Log();
       EXPECT_NE(std::find(log.begin(), log.end(), c.entry), log.end())
           << ReadFileBytes(tree_.log());
     }
     EXPECT_EQ(Marked("M1"), c.marked);
-    Ran status = RunProgram("velmarkon-status", "");
-    EXPECT_NE(status.status, -1) << "velmarkon-status did not end";
+    for (const char* args : {"", "--history"})
+      EXPECT_NE(RunProgram("velmarkon-status", args).status, -1) << "velmarkon-status " << args;
     fs::remove_all(path);
   }
 }

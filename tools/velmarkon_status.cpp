@@ -18,6 +18,7 @@
 #include "run/about.h"
 #include "run/download_main.h"
 #include "run/last_run.h"
+#include "run/run_history.h"
 #include "sendbuf/snd_scan.h"
 #include "sendbuf/snddnl.h"
 #include "support/cp1252.h"
@@ -31,6 +32,7 @@ namespace {
 
 const char kUsage[] =
     "usage: velmarkon-status [--json] [--stale HOURS] [--log N]\n"
+    "       velmarkon-status --history [--json]\n"
     "       velmarkon-status --help | --version\n";
 
 const char kHelp[] =
@@ -54,6 +56,10 @@ const char kHelp[] =
     "  --json         print the same as one JSON document (UTF-8)\n"
     "  --stale HOURS  rows marked longer than HOURS (by their change time) need a person\n"
     "  --log N        show the last N log entries (default 10, at most 1000)\n"
+    "  --history      show only the last 100 runs, newest first (" RUN_HIST_FILE_PATH
+    "):\n"
+    "                 start, duration, exit status, per table its counts and rows\n"
+    "                 per second; exit status 0, or 1 when it cannot be read\n"
     "\n"
     "Exit status: 0 nothing needs a person; 1 the report could not be written;\n"
     "2 wrong usage; otherwise the sum of\n"
@@ -69,6 +75,7 @@ struct Options {
   bool json = false;
   long stale_hours = -1;  // -1: no age check
   int log_n = 10;
+  bool history = false;
 };
 
 // How text reaches the terminal: the program's Windows-1252 converted to
@@ -557,6 +564,74 @@ void PrintJson(const Report& r, const Options& o) {
   fputs(s.c_str(), stdout);
 }
 
+// --history: the runs of the history, newest first. 0, or 1 when the
+// history cannot be read or the report not written.
+int PrintHistoryText(Encoding enc) {
+  static RunHistEntry runs[RUN_HIST_RUNS];
+  int n = 0;
+  const int32_t rc = RunHist_Read(RUN_HIST_FILE_PATH, runs, RUN_HIST_RUNS, &n);
+  printf("Runs (%s), newest first\n", RUN_HIST_FILE_PATH);
+  if (rc == 1403) printf("  no run on record\n");
+  if (rc == -1) printf("  cannot be read\n");
+  for (int i = n - 1; i >= 0; --i) {
+    const RunHistEntry& e = runs[i];
+    printf("  %s  %5lld.%lld s  status %-3d  %s\n", When(e.start).c_str(),
+           static_cast<long long>(e.ms / 1000), static_cast<long long>(e.ms % 1000 / 100),
+           static_cast<int>(e.status), Show(e.args, enc).c_str());
+    if (e.cause[0]) printf("      cause: %s\n", Show(e.cause, enc).c_str());
+    for (int t = 0; t < e.tables; ++t) {
+      const RunHistTable& x = e.table[t];
+      char rate[24] = "-";
+      if (x.ms > 0) snprintf(rate, sizeof rate, "%lld", x.fetched * 1000LL / x.ms);
+      printf(
+          "      %-9s fetched=%d written=%d released=%d left-marked=%d failures=%d  %lld.%lld s  "
+          "%s rows/s\n",
+          x.table, x.fetched, x.written, x.released, x.left, x.failures,
+          static_cast<long long>(x.ms / 1000), static_cast<long long>(x.ms % 1000 / 100), rate);
+    }
+  }
+  if (fflush(stdout) != 0) return 1;
+  return rc == -1 ? 1 : 0;
+}
+
+// --history --json: the same as one JSON document, the newest run first.
+int PrintHistoryJson() {
+  static RunHistEntry runs[RUN_HIST_RUNS];
+  int n = 0;
+  const int32_t rc = RunHist_Read(RUN_HIST_FILE_PATH, runs, RUN_HIST_RUNS, &n);
+  auto seconds = [](int64_t ms) {
+    return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
+  };
+  std::string s = "{\n  \"program\": \"velmarkon-status\",\n";
+  s += "  \"file\": " + Json(RUN_HIST_FILE_PATH) +
+       ", \"present\": " + (rc != 1403 ? "true" : "false") +
+       ", \"readable\": " + (rc != -1 ? "true" : "false") + ",\n  \"runs\": [";
+  for (int i = n - 1; i >= 0; --i) {
+    const RunHistEntry& e = runs[i];
+    s += i == n - 1 ? "\n" : ",\n";
+    s += "    {\"start\": " + JsonWhen(e.start) + ", \"end\": " + JsonWhen(e.end) +
+         ", \"seconds\": " + seconds(e.ms) + ", \"exit_status\": " + std::to_string(e.status) +
+         ", \"arguments\": " + Json(e.args) +
+         ", \"cause\": " + (e.cause[0] ? Json(e.cause) : std::string("null")) + ", \"tables\": [";
+    for (int t = 0; t < e.tables; ++t) {
+      const RunHistTable& x = e.table[t];
+      s += t ? ", " : "";
+      s += "{\"table\": " + Json(x.table) + ", \"fetched\": " + std::to_string(x.fetched) +
+           ", \"written\": " + std::to_string(x.written) +
+           ", \"released\": " + std::to_string(x.released) +
+           ", \"left_marked\": " + std::to_string(x.left) +
+           ", \"failures\": " + std::to_string(x.failures) + ", \"seconds\": " + seconds(x.ms) +
+           ", \"rows_per_second\": " +
+           (x.ms > 0 ? std::to_string(x.fetched * 1000LL / x.ms) : std::string("null")) + "}";
+    }
+    s += "]}";
+  }
+  s += n ? "\n  ]\n}\n" : "]\n}\n";
+  fputs(s.c_str(), stdout);
+  if (fflush(stdout) != 0) return 1;
+  return rc == -1 ? 1 : 0;
+}
+
 int Usage() {
   fputs(kUsage, stderr);
   return 2;
@@ -587,6 +662,8 @@ int main(int argc, char** argv) {
     long v = 0;
     if (strcmp(argv[i], "--json") == 0) {
       o.json = true;
+    } else if (strcmp(argv[i], "--history") == 0) {
+      o.history = true;
     } else if (strcmp(argv[i], "--stale") == 0 && i + 1 < argc &&
                Number(argv[i + 1], 0, 1000000, &v)) {
       o.stale_hours = v;
@@ -599,6 +676,7 @@ int main(int argc, char** argv) {
     }
   }
   const Encoding enc = o.json ? ENC_UTF8 : TerminalEncoding();
+  if (o.history) return o.json ? PrintHistoryJson() : PrintHistoryText(enc);
 
   static Report r;
   for (int t = 0; t < STATUS_TABLES; ++t) r.tables[t].name = kStatusTables[t];
