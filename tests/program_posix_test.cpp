@@ -303,6 +303,12 @@ TEST_F(ProgramTest, SecondRunWaitsForTheFirst) {
     RunLock_Release();
     ProgramResult r = second.Wait(30000);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // It said that it waits, and for whom when the holder named itself.
+    const std::string holder =
+        deleted ? "process " + std::to_string(Plat_Pid()) + " since " : "another run";
+    EXPECT_NE(r.err.find("velmarkon: waiting for the run lock ./velmarkon.lck held by " + holder),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(Sent(1).size(), 3u);
     EXPECT_EQ(Marked("M1"), 0);
   }
