@@ -246,6 +246,14 @@ static int CheckCommandLine(int argc, const char* const* argv) {
   return -1;
 }
 
+int64_t Run_LogMaxBytes() {
+  const char* v = getenv("VELMARKON_LOG_MAX_BYTES");
+  if (!v || !*v) return MSG_MAX_BYTES;
+  char* end = nullptr;
+  const long long b = strtoll(v, &end, 10);
+  return *end == '\0' && b >= 1 ? static_cast<int64_t>(b) : MSG_MAX_BYTES;
+}
+
 namespace {
 
 int (*g_record)(int) = nullptr;
@@ -258,6 +266,7 @@ void Run_SetRecorder(int (*record)(int exit_status)) { g_record = record; }
 
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries) {
   Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
+  Msg_SetMaxBytes(Run_LogMaxBytes());
   RunHist_Begin(argc, argv);
   const int refused = CheckCommandLine(argc, argv);
   if (refused >= 0) return Recorded(refused);

@@ -66,6 +66,11 @@ enum : int {
 enum : int32_t { kDbTimeoutDefault = 120 };
 int32_t Run_DbTimeoutSeconds();
 
+// The size past which a run's first log entry rotates the log that earlier
+// runs left: the environment's VELMARKON_LOG_MAX_BYTES (a whole number of
+// bytes, at least 1), else MSG_MAX_BYTES.
+int64_t Run_LogMaxBytes();
+
 // argv[0] is the program name. Returns the process exit status.
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries);
 

@@ -457,6 +457,30 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
   }
 }
 
+// A log that earlier runs left larger than VELMARKON_LOG_MAX_BYTES (a
+// value that is no number: 450,000 bytes) goes to Velmarkon.old at the
+// run's first entry; a smaller one is appended to.
+TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
+  struct Case {
+    const char* env;
+    bool rotated;
+  } cases[] = {{"VELMARKON_LOG_MAX_BYTES=2999", true},
+               {"VELMARKON_LOG_MAX_BYTES=3000", false},
+               {"VELMARKON_LOG_MAX_BYTES=1k", false}};
+  const std::string earlier(3000, 'x'), old = tree_.work() + "/Msg/Velmarkon.old";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    WriteFileBytes(tree_.log(), earlier);
+    fs::remove(old);
+    ProgramRun run = Args({"M1", "kvs521ubg"});  // two entries: the keyword, the end
+    run.env = {c.env};
+    EXPECT_EQ(RunProgram(run).status, 255);
+    EXPECT_EQ(FileExists(old) && ReadFileBytes(old) == earlier, c.rotated);
+    EXPECT_EQ(ReadFileBytes(tree_.log()).rfind(earlier, 0) == 0, !c.rotated);
+    EXPECT_EQ(Log().size(), 2u);
+  }
+}
+
 // Two runs started together on the same marked rows: one after the other,
 // every row is sent once.
 TEST_F(ProgramTest, TwoRunsAtOnceSendEveryRowOnce) {
