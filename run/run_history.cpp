@@ -197,7 +197,7 @@ int32_t RunHist_Read(const char* path, RunHistEntry* out, int max, int* n) {
   for (size_t at = 0; at < len && *n < max;) {
     const char* nl = static_cast<const char*>(memchr(g_file + at, '\n', len - at));
     const size_t end = static_cast<size_t>(nl - g_file);
-    RunHist_Parse(g_file + at, end - at, &out[(*n)++]);
+    if (RunHist_Parse(g_file + at, end - at, &out[*n])) ++*n;  // each one read before
     at = end + 1;
   }
   return 0;

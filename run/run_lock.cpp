@@ -65,9 +65,11 @@ void NameHolder() {
   Get_DateTime(now, unused, 4);
   char text[64];
   const int n = snprintf(text, sizeof text, "%d %.14s\n", static_cast<int>(Plat_Pid()), now);
-  // Not synced: after a crash the next holder names itself anyway.
-  if (n > 0 && static_cast<size_t>(n) < sizeof text)
-    File_Replace(RUN_LOCK_HOLDER_FILE, text, static_cast<size_t>(n), nullptr, 0, false);
+  // Not synced: after a crash the next holder names itself anyway. A file
+  // that cannot be replaced goes, so that no earlier holder is named.
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof text ||
+      File_Replace(RUN_LOCK_HOLDER_FILE, text, static_cast<size_t>(n), nullptr, 0, false) != 0)
+    Plat_Remove(RUN_LOCK_HOLDER_FILE);
 }
 
 int32_t TakeFile(int64_t until, int* waits, PlatFile* f) {
