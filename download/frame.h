@@ -123,8 +123,28 @@ int64_t Dnl_NowMs();
 void Dnl_SetClock(int64_t (*now)());
 
 // The run summary: one line per table download to this stream (none when
-// nullptr, the default; the program sets stdout).
+// nullptr, the default; the program sets stdout). The line ends with the
+// download's duration, " seconds=12.3".
 void Dnl_SetSummary(FILE* out);
+
+// What the table downloads of a run did, for the run history: the summary
+// line's numbers and the duration of each, in the order they ran (the first
+// DNL_TOTALS of them). Dnl_ForgetTotals at a run's start.
+enum { DNL_TOTALS = 8 };
+struct DnlTotals {
+  char table[10];
+  int32_t fetched, written, released, left, failures;
+  int64_t ms;
+};
+void Dnl_ForgetTotals();
+const DnlTotals* Dnl_Totals(int i);  // nullptr past the last
+
+// A download that runs long says how far it got: from Dnl_ProgressMs() on,
+// one line "TABLE: N rows so far in S s (R rows/s)" on standard error per
+// that interval (10 s), the clock read at the ends of its groups. Tests set
+// a shorter interval (0: at every group end).
+int32_t Dnl_ProgressMs();
+void Dnl_SetProgress(int32_t ms);
 
 // The non-template part of the frame: one download's group and counts.
 struct DnlRun {
@@ -136,6 +156,8 @@ struct DnlRun {
   int32_t marked = 0;           // rows carrying the marker when the download began
   int32_t elsewhere = 0;        // rows another program released before this run could
   int32_t reported_before = 0;  // log entries asked for before the download
+  int64_t begun_ms = 0;         // when it began (Dnl_NowMs)
+  int64_t say_at_ms = 0;        // when its next progress line is due, from begun_ms
   // The open group.
   bool open = false;
   int64_t started_ms = 0;
@@ -157,7 +179,7 @@ int32_t Dnl_GroupOpen(DnlRun* run);
 void Dnl_GroupRow(DnlRun* run, const char* key, bool released);
 // Makes the group durable and commits it when it is full or old enough.
 void Dnl_GroupCheck(DnlRun* run);
-// Makes the group durable and commits it now.
+// Makes the group durable and commits it now; says the progress when due.
 void Dnl_GroupEnd(DnlRun* run);
 void Dnl_Finish(DnlRun* run);  // the summary line
 

@@ -13,6 +13,7 @@
 #include "download/frame.h"
 #include "run/connect_report.h"
 #include "run/last_run.h"
+#include "run/run_history.h"
 #include "run/run_lock.h"
 #include "run/usage.h"
 #include "sendbuf/snddnl.h"
@@ -208,6 +209,7 @@ void DatabaseStalled(const char* what) {
   fflush(stdout);
   fflush(stderr);
   LastRun_Write(LAST_RUN_FILE_PATH, status);
+  RunHist_Write(RUN_HIST_FILE_PATH, status);
   std::_Exit(status);
 }
 
@@ -244,10 +246,30 @@ static int CheckCommandLine(int argc, const char* const* argv) {
   return -1;
 }
 
+int64_t Run_LogMaxBytes() {
+  const char* v = getenv("VELMARKON_LOG_MAX_BYTES");
+  if (!v || !*v) return MSG_MAX_BYTES;
+  char* end = nullptr;
+  const long long b = strtoll(v, &end, 10);
+  return *end == '\0' && b >= 1 ? static_cast<int64_t>(b) : MSG_MAX_BYTES;
+}
+
+namespace {
+
+int (*g_record)(int) = nullptr;
+
+int Recorded(int status) { return g_record ? g_record(status) : status; }
+
+}  // namespace
+
+void Run_SetRecorder(int (*record)(int exit_status)) { g_record = record; }
+
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries) {
   Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
+  Msg_SetMaxBytes(Run_LogMaxBytes());
+  RunHist_Begin(argc, argv);
   const int refused = CheckCommandLine(argc, argv);
-  if (refused >= 0) return refused;
+  if (refused >= 0) return Recorded(refused);
   int32_t err = RunLock_Take();
   if (err != 0) {
     Msg_Report(
@@ -260,11 +282,12 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
     else
       Say("the run lock %s cannot be taken: %s: nothing done", RUN_LOCK_FILE,
           Plat_ErrorText(err, text, sizeof text));
-    return EXIT_RUN_LOCKED;
+    return Recorded(EXIT_RUN_LOCKED);
   }
   Watch_Start(Run_DbTimeoutSeconds() * 1000, DatabaseStalled);
   int status = LockedRun(argc, argv, entries);
   Watch_Stop();
+  status = Recorded(status);
   RunLock_Release();
   return status;
 }

@@ -66,8 +66,21 @@ enum : int {
 enum : int32_t { kDbTimeoutDefault = 120 };
 int32_t Run_DbTimeoutSeconds();
 
+// The size past which a run's first log entry rotates the log that earlier
+// runs left: the environment's VELMARKON_LOG_MAX_BYTES (a whole number of
+// bytes, at least 1), else MSG_MAX_BYTES.
+int64_t Run_LogMaxBytes();
+
 // argv[0] is the program name. Returns the process exit status.
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries);
+
+// What records a run at its end (the program: LastRun_Record, the state
+// file and the run history), given its exit status; it returns the status
+// the program ends with. Called while the run still holds the run lock, so
+// that the runs of a working folder are recorded one after the other (a run
+// that could not take the lock is recorded without). None by default: tests
+// that call Download_Main record nothing.
+void Run_SetRecorder(int (*record)(int exit_status));
 
 // The exit status of a run result: its low 8 bits, except that a non-zero
 // result whose low 8 bits are 0 gives 1.

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 #include "run/download_main.h"
+#include "run/run_history.h"
 #include "support/datetime.h"
+#include "support/file_replace.h"
 #include "support/msg.h"
 #include "support/platform.h"
 #include "support/say.h"
@@ -100,44 +101,26 @@ int32_t LastRun_Write(const char* path, int exit_status) {
     len += snprintf(text + len, sizeof text - static_cast<size_t>(len), "cause %.250s\n", g_cause);
   if (len < 0 || static_cast<size_t>(len) >= sizeof text) return -1;
 
-  // Only a regular file is replaced: a pipe or a device at the name is
-  // somebody else's (a folder refuses the rename by itself).
-  PlatStat st;
-  int32_t err = Plat_Stat(path, &st);
-  if (err != 0) return err;
-  if (st.kind == PLAT_OTHER) return PLAT_NOT_REGULAR;
-
-  char tmp[300];
-  // A name of its own, so that two programs ending at once do not share it.
-  unsigned tag = static_cast<unsigned>(Plat_Now());
-  try {
-    tag ^= std::random_device()();
-  } catch (...) {
-    // no source of randomness: the time alone
-  }
-  int tn = snprintf(tmp, sizeof tmp, "%s.%08x.tmp", path, tag);
-  if (tn < 0 || static_cast<size_t>(tn) >= sizeof tmp) return -1;
-  PlatFile f;
-  err = Plat_Open(tmp, PLAT_WRITE | PLAT_NEW | PLAT_NO_FOLLOW, &f);
-  if (err != 0) return err;
-  size_t done = 0;
-  err = Plat_Write(f, text, static_cast<size_t>(len), &done);
-  if (err == 0) err = Plat_DataSync(f);  // on the disk before its name is
-  const int32_t closed = Plat_Close(f);
-  if (err == 0) err = closed;
-  // Closed before the rename, which Windows refuses for an open file.
-  if (err == 0) err = Plat_Rename(tmp, path);
-  if (err != 0) Plat_Remove(tmp);
-  return err;
+  return File_Replace(path, text, static_cast<size_t>(len), nullptr, 0, true);
 }
 
 void LastRun_SetCause(const char* cause) { CopyText(g_cause, cause ? cause : ""); }
+const char* LastRun_Cause() { return g_cause; }
 
 int LastRun_Record(int exit_status) {
+  int status = exit_status;
   const int32_t err = LastRun_Write(LAST_RUN_FILE_PATH, exit_status);
-  if (err == 0) return exit_status;
   char text[160];
-  Say("cannot write %s: %s", LAST_RUN_FILE_PATH, Plat_ErrorText(err, text, sizeof text));
-  Msg_Report("Download_Main", "Velmarkon.run nicht geschrieben", err);
-  return exit_status == 0 ? EXIT_FAILURES_LOGGED : exit_status;
+  if (err != 0) {
+    Say("cannot write %s: %s", LAST_RUN_FILE_PATH, Plat_ErrorText(err, text, sizeof text));
+    Msg_Report("Download_Main", "Velmarkon.run nicht geschrieben", err);
+    if (status == 0) status = EXIT_FAILURES_LOGGED;
+  }
+  // The history is the operators' longer memory: a run it misses is said,
+  // and fails nothing.
+  const int32_t hist = RunHist_Write(RUN_HIST_FILE_PATH, status);
+  if (hist != 0)
+    Say("cannot write %s: %s; the run history misses this run", RUN_HIST_FILE_PATH,
+        Plat_ErrorText(hist, text, sizeof text));
+  return status;
 }

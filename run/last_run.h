@@ -24,6 +24,7 @@ struct LastRun {
 // Why this run could not work (Windows-1252), for the next LastRun_Write of
 // a status other than 0.
 void LastRun_SetCause(const char* cause);
+const char* LastRun_Cause();  // "" when none was set
 
 // Records a run that ends now with exit_status. Returns 0, or the system's
 // error when the file could not be written (PLAT_NOT_REGULAR for a pipe or
@@ -34,8 +35,10 @@ int32_t LastRun_Write(const char* path, int exit_status);
 // The program's end: records exit_status in LAST_RUN_FILE_PATH. When that
 // fails, it says so on stderr and in the log ("Download_Main" /
 // "Velmarkon.run nicht geschrieben" / the error), and a status of 0 becomes
-// EXIT_FAILURES_LOGGED: the run did not do all it was asked. Returns the
-// status the program ends with.
+// EXIT_FAILURES_LOGGED: the run did not do all it was asked. Then the run
+// goes into the run history (run_history.h) with that status; a history
+// that cannot be written is said on stderr only. Returns the status the
+// program ends with.
 int LastRun_Record(int exit_status);
 
 // Reads the file: 0, SQL-style 1403 when there is none, -1 when it cannot be

@@ -1,6 +1,6 @@
 // The download program's entry: the help or the version, or one run (its
-// command line checked first by the driver), recorded in the state file next
-// to the log when it ends.
+// command line checked first by the driver), recorded in the state file and
+// the run history next to the log when it ends.
 #include "run/download_main.h"
 #include "run/last_run.h"
 #include "run/usage.h"
@@ -10,5 +10,6 @@ int main(int argc, char** argv) {
   Plat_StartProcess();  // a write beyond the file-size limit fails, as on a full disk
   int status = 0;
   if (Run_InfoOnly(argc, argv, &status)) return status;  // --help, --version
-  return LastRun_Record(Download_Main(argc, argv, &kProgramEntries));
+  Run_SetRecorder(LastRun_Record);                       // recorded before the run lock is let go
+  return Download_Main(argc, argv, &kProgramEntries);
 }

@@ -11,7 +11,19 @@
 // older runs do), then the folder, each waited for within the same bound.
 // A lock file taken while it was being replaced is opened again, so that
 // the file held is the one at the name.
+//
+// Who holds the lock goes into a second file, velmarkon.holder, not into
+// the lock file: the lock file is opened for reading only (see above), and
+// on Windows nobody else may open it while it is held. The holder file is
+// replaced as a whole, and a waiting run reads it without waiting for it.
 #include "run/run_lock.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "support/datetime.h"
+#include "support/file_replace.h"
+#include "support/say.h"
 
 namespace {
 
@@ -24,7 +36,43 @@ PlatFile g_lock = PLAT_NO_FILE;
 PlatFile g_folder = PLAT_NO_FILE;
 bool g_held = false;
 
-int32_t TakeFile(int64_t until, PlatFile* f) {
+// The wait goes on past its first attempt: said once, with the holder
+// when its file names one.
+void SayWaiting(int* waits) {
+  if (++*waits != 2) return;
+  char text[64];
+  size_t len = 0;
+  int pid = 0;
+  char since[15] = "";
+  bool named = Plat_ReadSmallFile(RUN_LOCK_HOLDER_FILE, text, sizeof text - 1, &len) == 0;
+  if (named) {
+    text[len] = '\0';
+    named = sscanf(text, "%d %14[0-9]", &pid, since) == 2 && strlen(since) == 14;
+  }
+  if (named)
+    Say("waiting for the run lock %s held by process %d since %.4s-%.2s-%.2s %.2s:%.2s:%.2s "
+        "(at most %d s)",
+        RUN_LOCK_FILE, pid, since, since + 4, since + 6, since + 8, since + 10, since + 12,
+        static_cast<int>(g_wait_ms / 1000));
+  else
+    Say("waiting for the run lock %s held by another run (at most %d s)", RUN_LOCK_FILE,
+        static_cast<int>(g_wait_ms / 1000));
+}
+
+// This process holds the lock since now.
+void NameHolder() {
+  char now[40], unused[9];
+  Get_DateTime(now, unused, 4);
+  char text[64];
+  const int n = snprintf(text, sizeof text, "%d %.14s\n", static_cast<int>(Plat_Pid()), now);
+  // Not synced: after a crash the next holder names itself anyway. A file
+  // that cannot be replaced goes, so that no earlier holder is named.
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof text ||
+      File_Replace(RUN_LOCK_HOLDER_FILE, text, static_cast<size_t>(n), nullptr, 0, false) != 0)
+    Plat_Remove(RUN_LOCK_HOLDER_FILE);
+}
+
+int32_t TakeFile(int64_t until, int* waits, PlatFile* f) {
   const uint32_t flags =
       PLAT_READ | PLAT_CREATE | PLAT_NO_FOLLOW | PLAT_NO_SHARE | PLAT_REGULAR_ONLY;
   int renamed = 0;
@@ -37,14 +85,16 @@ int32_t TakeFile(int64_t until, PlatFile* f) {
       return -1;
     }
     if (!Plat_IsBusy(err) || Plat_MonotonicMs() >= until) return err;
+    SayWaiting(waits);
     Plat_SleepMs(kRetryMs);
   }
 }
 
-int32_t TakeFolder(int64_t until, PlatFile* f) {
+int32_t TakeFolder(int64_t until, int* waits, PlatFile* f) {
   for (;;) {
     int32_t err = Plat_LockFolder(".", f);
     if (err == 0 || !Plat_IsBusy(err) || Plat_MonotonicMs() >= until) return err;
+    SayWaiting(waits);
     Plat_SleepMs(kRetryMs);
   }
 }
@@ -55,9 +105,10 @@ int32_t RunLock_Take() {
   if (g_held) return 0;
   const int64_t until = Plat_MonotonicMs() + g_wait_ms;
   PlatFile file = PLAT_NO_FILE, folder = PLAT_NO_FILE;
-  int32_t err = TakeFile(until, &file);
+  int waits = 0;
+  int32_t err = TakeFile(until, &waits, &file);
   if (err != 0) return err;
-  err = TakeFolder(until, &folder);
+  err = TakeFolder(until, &waits, &folder);
   if (err != 0) {
     Plat_Close(file);
     return err;
@@ -65,11 +116,13 @@ int32_t RunLock_Take() {
   g_lock = file;
   g_folder = folder;
   g_held = true;
+  NameHolder();
   return 0;
 }
 
 void RunLock_Release() {
   if (!g_held) return;
+  Plat_Remove(RUN_LOCK_HOLDER_FILE);
   if (g_folder != PLAT_NO_FILE) Plat_Close(g_folder);
   Plat_Close(g_lock);
   g_lock = g_folder = PLAT_NO_FILE;

@@ -5,6 +5,10 @@
 // run in the same folder waits for them (in steps of 333 ms, at most 10
 // minutes) and then gives up. Runs in different working folders have
 // different lock files and never wait for each other.
+//
+// The run that holds the lock names itself in a file beside it: its process
+// id and since when it holds the lock ("1234 20261213100002"). A run that
+// has to wait says once on stderr that it waits and for whom.
 #pragma once
 
 #include <cstdint>
@@ -12,16 +16,21 @@
 #include "support/platform.h"
 
 #define RUN_LOCK_FILE "." PLAT_SEP "velmarkon.lck"
+#define RUN_LOCK_HOLDER_FILE "." PLAT_SEP "velmarkon.holder"
 
 // Takes the run lock of the current working folder, waiting while another
 // run holds it. Returns 0, or the system's error of the last attempt: one for
 // which Plat_IsBusy is true when the wait ran out, another when the lock file
 // cannot be opened at all (a folder that cannot be written, a link, a pipe
 // or a device at the name: PLAT_NOT_REGULAR for the last two; -1 when another
-// program keeps replacing the file). Nothing is logged here.
+// program keeps replacing the file). Nothing is logged here; a wait of
+// more than a third of a second is said on stderr, with the holder's
+// process id and time when its file names them. Once taken, the holder
+// file names this process (a file that cannot be written is no failure).
 int32_t RunLock_Take();
 
-// Gives the lock back (nothing when it is not held).
+// Gives the lock back (nothing when it is not held); the holder file goes
+// before the lock.
 void RunLock_Release();
 
 // The longest wait for another run (10 minutes; tests make it shorter).

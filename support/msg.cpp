@@ -1,6 +1,7 @@
 // Message log: appends one plain-text entry per reported failure to the log
 // file and rotates the file to its ".old" name once a run has written more
-// than 3000 entries.
+// than 3000 entries, or at the first entry after Msg_Init when earlier runs
+// left it larger than 3000 entries' worth of bytes.
 //
 // Every entry is written through a fresh open with write-through, held for
 // that one entry so that a second writer waits (in steps of 333 ms, at most
@@ -39,6 +40,10 @@ int32_t g_count = 0;
 int32_t g_wait_ms = 10000;  // longest wait for a held log, per entry
 int32_t g_reported = 0;     // entries asked for (with a kind the level lets through)
 int32_t g_unwritten = 0;    // of those, entries that could not be written
+
+// The size past which the first entry after Msg_Init rotates the log.
+int64_t g_max_bytes = MSG_MAX_BYTES;
+bool g_size_checked = false;  // that entry has looked
 
 // The rotation name: everything from the last '.' of the file-name part on is
 // replaced with ".old"; without a '.' ".old" is appended. Returns -1 when the
@@ -111,6 +116,15 @@ int Rotate() {
   return 0;
 }
 
+// At the first entry after Msg_Init: true when the log is larger than
+// g_max_bytes (what is not a regular file is left to the open to refuse).
+bool TooLargeAtStart() {
+  if (g_size_checked) return false;
+  g_size_checked = true;
+  PlatStat st;
+  return Plat_Stat(g_file_name, &st) == 0 && st.kind == PLAT_REGULAR && st.size > g_max_bytes;
+}
+
 // An entry that could not be written goes to stderr, in UTF-8, without its
 // leading 0xFE byte (skipped before the conversion, which makes two bytes of
 // it).
@@ -163,7 +177,10 @@ void Msg_Init(int32_t level, const char* file_name) {
   snprintf(g_file_name, sizeof g_file_name, "%s", name);
   snprintf(g_old_file_name, sizeof g_old_file_name, "%s", old_name);
   g_count = 0;  // a new log starts counting afresh
+  g_size_checked = false;
 }
+
+void Msg_SetMaxBytes(int64_t bytes) { g_max_bytes = bytes > 0 ? bytes : MSG_MAX_BYTES; }
 
 void Msg_Write(const LogEntry* entry) {
   if (entry == nullptr) return;
@@ -198,7 +215,9 @@ void Msg_Write(const LogEntry* entry) {
     return;
   }
 
-  bool ok = !(g_count > g_max_count && Rotate() != 0);
+  // A log too large from earlier runs is rotated as a full one is.
+  const bool large = TooLargeAtStart();
+  bool ok = !((large || g_count > g_max_count) && Rotate() != 0);
   PlatFile f = PLAT_NO_FILE;
   ok = ok && OpenHeld(g_file_name, true, &f) == 0;
   int64_t end = 0;

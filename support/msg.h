@@ -3,7 +3,9 @@
 // Every failure is handed over as a LogEntry; Msg_Write appends one plain-text
 // entry (Windows-1252, CR LF line ends) to the log file, opening and closing
 // the file for every entry so that other programs may read it at any time.
-// A run that writes more than 3000 entries rotates the log to its ".old" file.
+// A run that writes more than 3000 entries rotates the log to its ".old" file;
+// so does the first entry after Msg_Init when the log is already larger than
+// 3000 entries' worth (Msg_SetMaxBytes), so that it stays bounded across runs.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +24,9 @@ struct LogEntry {
   const char* Message;   // may be empty
   int32_t MsgArt;        // bit set of kinds
   int32_t ErrorCode;
-  const void* Data;      // written after the entry when the kind has DMSG
+  const void* Data;  // written after the entry when the kind has DMSG
   uint32_t DataLength;
-  const char* SysText;   // carried with SMSG entries, not printed
+  const char* SysText;  // carried with SMSG entries, not printed
 };
 
 // Sets level and file name (nullptr: "msg.dat"); derives the ".old" name.
@@ -34,6 +36,13 @@ void Msg_Init(int32_t level, const char* file_name);
 
 // Appends one entry; never reports its own failures.
 void Msg_Write(const LogEntry* entry);
+
+// The size past which the first entry after Msg_Init rotates the log it
+// finds: 3000 entries of 150 bytes, what a typical entry takes (an FMSG
+// entry is 114 bytes and its function name, message and code). Kept across
+// Msg_Init; bytes below 1 give the default.
+enum : int64_t { MSG_MAX_BYTES = 3000 * 150 };
+void Msg_SetMaxBytes(int64_t bytes);
 
 // Marks a message text that reaches Msg_Report through a variable, so that
 // the test of the log's catalogue (docs/messages.md) finds it in the code.

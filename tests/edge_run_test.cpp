@@ -149,7 +149,7 @@ TEST(EdgeRunTest, ARowReleasedElsewhereIsLoggedAndNotCounted) {
   int32_t rc = 0;
   std::string summary = Download(tree, &rc);
   EXPECT_EQ(rc, 0);
-  EXPECT_EQ(summary,
+  EXPECT_EQ(Untimed(summary),
             "velmarkon: Kvs521Ubg fetched=3 written=3 (SndDnl1.buf=3) released=2 left-marked=0 "
             "failures=1\n");
   std::vector<std::string> want = {"Ubg_Frei|Zeile bereits freigegeben|1403"};

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ TEST(FrameRunTest, EachDownloadCountsItsOwnRecordsAndReadsTheTerminalsAfresh) {
   rewind(out);
   std::vector<std::string> lines;
   char line[256];
-  while (fgets(line, sizeof line, out)) lines.push_back(line);
+  while (fgets(line, sizeof line, out)) lines.push_back(Untimed(line));
   fclose(out);
   std::vector<std::string> want = {
       "velmarkon: Kvs521Ubg fetched=2 written=2 (SndDnl1.buf=2) released=2 left-marked=0 "
@@ -80,9 +81,9 @@ TEST(FrameRunTest, RowsTheirReleasesLeaveMarkedAreNotCountedAsReleased) {
   char line[256] = "";
   ASSERT_NE(fgets(line, sizeof line, out), nullptr);
   fclose(out);
-  EXPECT_STREQ(line,
-               "velmarkon: Kvs521Ubg fetched=2 written=2 (SndDnl1.buf=2) released=0 "
-               "left-marked=2 failures=2\n");
+  EXPECT_EQ(Untimed(line),
+            "velmarkon: Kvs521Ubg fetched=2 written=2 (SndDnl1.buf=2) released=0 "
+            "left-marked=2 failures=2\n");
   dbDisconnect();
   AllowChanges(tree, c.Table());
   EXPECT_EQ(c.Marks(tree, c.Key(1)), "M1/AEN");
@@ -132,6 +133,41 @@ TEST(FrameRunTest, AGroupEndsWhenItHasBeenOpenLongEnough) {
   std::vector<std::string> want = {"syncdir Buff", "sync SndDnl1.buf", "commit", "sync SndDnl1.buf",
                                    "commit",       "sync SndDnl1.buf", "commit"};
   EXPECT_EQ(steps, want);
+}
+
+// A download that runs long says how far it got on stderr once its interval
+// has passed (0 here: at every group end, the last with every row); one that
+// ends within the interval (10 s) says nothing.
+TEST(FrameRunTest, ALongDownloadSaysHowFarItGot) {
+  const TableCase& c = ReleasingTables()[4];
+  for (int32_t every_ms : {0, 10000}) {
+    SCOPED_TRACE(every_ms);
+    GroupsTree tree;
+    for (int i = 1; i <= 6; ++i) c.Insert(tree, c.Key(i), "M1", "AEN");
+    ASSERT_EQ(Db_ConnectWith(tree.login().c_str(), tree.pass().c_str(), tree.net8().c_str()), 0);
+    FILE* err = tmpfile();
+    Say_SetStream(err);
+    Dnl_SetGroup(2, 60000);
+    Dnl_SetProgress(every_ms);
+    EXPECT_EQ(DownloadOf(c.keyword)("20240307", "090502", "M1"), 0);
+    Dnl_SetProgress(10000);
+    Dnl_SetGroup(256, 1000);
+    Say_SetStream(nullptr);
+    dbDisconnect();
+    rewind(err);
+    std::vector<std::string> said;
+    char line[256];
+    while (fgets(line, sizeof line, err)) said.push_back(line);
+    fclose(err);
+    ASSERT_EQ(said.empty(), every_ms != 0);
+    for (const std::string& s : said)
+      EXPECT_TRUE(std::regex_match(
+          s,
+          std::regex("velmarkon: Kvs521Ubg: [0-9]+ rows so far in [0-9]+ s \\([0-9]+ rows/s\\)\n")))
+          << s;
+    const std::string last = "velmarkon: Kvs521Ubg: 6 rows so far ";
+    EXPECT_EQ(said.empty() ? "" : said.back().substr(0, last.size()), every_ms ? "" : last);
+  }
 }
 
 // The send-buffer files: held by this program alone while it writes them,

@@ -183,7 +183,7 @@ TEST_P(FrameTest, ASummaryLinePerDownload) {
       "velmarkon: " + std::string(c.keyword) + " fetched=5 written=" + std::to_string(4 * n) +
       " (SndDnl1.buf=" + std::to_string(3 * n) + " SndDnl2.buf=" + std::to_string(n) +
       ") released=4 left-marked=1 failures=" + (n == 2 ? "3" : "2") + "\n";
-  EXPECT_EQ(line, want);
+  EXPECT_EQ(Untimed(line), want);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTable, FrameTest, ::testing::ValuesIn(ReleasingTables()),

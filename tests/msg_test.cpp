@@ -222,6 +222,38 @@ TEST_F(MsgTest, RotatesOnTheEntryAfterThe3001st) {
   EXPECT_EQ(ReadFileBytes(log_), kHead + "FMSG " + Detail("E3002", "Fn", 3002));
 }
 
+// A log that earlier runs left larger than the bound goes to the rotation
+// file at the first entry after Msg_Init, as a full one does; a log within
+// it, or grown past it by this run's entries, is appended to.
+TEST_F(MsgTest, RotatesALogLeftTooLargeAtTheFirstEntry) {
+  struct Case {
+    int64_t before;  // bytes of the log found; -1: none
+    int64_t max;     // 0: the default
+    bool rotated;
+  } cases[] = {{2001, 2000, true},
+               {2000, 2000, false},
+               {-1, 2000, false},
+               {100, 150, false},  // the first entry takes it past 150
+               {MSG_MAX_BYTES + 1, 0, true},
+               {MSG_MAX_BYTES, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before);
+    Remove(old_);
+    Remove(log_);
+    const std::string earlier(c.before > 0 ? static_cast<size_t>(c.before) : 0, 'x');
+    if (c.before >= 0) WriteFileBytes(log_, earlier);
+    Msg_Init(7, log_.c_str());
+    Msg_SetMaxBytes(c.max);
+    Msg_Report("Fn", "first", 1);
+    Msg_Report("Fn", "second", 2);
+    const std::string entries =
+        kHead + "FMSG " + Detail("first", "Fn", 1) + kHead + "FMSG " + Detail("second", "Fn", 2);
+    EXPECT_EQ(ReadFileBytes(log_), c.rotated ? entries : earlier + entries);
+    EXPECT_EQ(FileExists(old_) ? ReadFileBytes(old_) : "-", c.rotated ? earlier : "-");
+  }
+  Msg_SetMaxBytes(0);
+}
+
 TEST_F(MsgTest, RotationOfAMissingLogStartsANewOne) {
   for (int i = 0; i < 3001; ++i) Msg_Report("Fn", "x", i);
   Remove(log_);

@@ -1,13 +1,16 @@
 // The files an operator's status reads: the message log read back entry by
 // entry, the send-buffer files looked at from outside, and the state file of
-// the last run.
+// the last run with the run history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "run/download_main.h"
 #include "run/last_run.h"
+#include "run/run_history.h"
 #include "sendbuf/snd_scan.h"
 #include "support/log_reader.h"
 #include "support/msg.h"
@@ -185,6 +188,60 @@ TEST(LastRunTest, KeepsTheLastCleanRunAcrossFailedOnes) {
   // A file that cannot be replaced leaves the old one as it was; the
   // system's error says why.
   EXPECT_TRUE(Plat_IsMissing(LastRun_Write((tree.work() + "/none/Velmarkon.run").c_str(), 0)));
+}
+
+// The run history's lines read back field by field, or not at all; the
+// file keeps the last 100 runs that read, oldest first.
+TEST(RunHistTest, KeepsTheLast100RunsInLinesThatReadBack) {
+  const std::string t = "20240307061530\t20240307061542\t";
+  const std::string table =
+      "\tKvs521Ubg fetched=5 written=4 released=3 left-marked=2 failures=1 seconds=12.0";
+  struct Line {
+    std::string text;
+    bool reads;
+  } lines[] = {
+      {t + "12.3\t3\tM1 Kvs521Ubg\t" + table, true},
+      {t + "0.0\t134\tM1\tno database", true},
+      {t + "0.0\t0\tM1", false},                                   // a field missing
+      {"2024030706153\t20240307061542\t0.0\t0\tM1\t", false},      // a short stamp
+      {t + "1\t0\tM1\t", false},                                   // seconds without tenths
+      {t + "0.0\tx\tM1\t", false},                                 // a status that is no number
+      {t + "0.0\t0\tM1\t\tKvs521Ubg fetched=5 written=4", false},  // a table cut short
+      {t + "0.0\t0\tM1\t" + table + " more", false},
+  };
+  RunHistEntry e;
+  std::string file;
+  for (const Line& l : lines) {
+    EXPECT_EQ(RunHist_Parse(l.text.c_str(), l.text.size(), &e), l.reads) << l.text;
+    file += l.text + "\r\n";
+  }
+  ASSERT_TRUE(RunHist_Parse(lines[0].text.c_str(), lines[0].text.size(), &e));
+  EXPECT_EQ(std::string(e.start) + e.end + e.args + "|" + e.cause,
+            t.substr(0, 14) + t.substr(15, 14) + "M1 Kvs521Ubg|");
+  EXPECT_EQ(e.ms, 12300);
+  EXPECT_EQ(e.status, 3);
+  ASSERT_EQ(e.tables, 1);
+  const RunHistTable& x = e.table[0];
+  EXPECT_EQ(std::vector<int64_t>({x.fetched, x.written, x.released, x.left, x.failures, x.ms}),
+            std::vector<int64_t>({5, 4, 3, 2, 1, 12000}));
+
+  TestTree tree;
+  const std::string path = tree.work() + "/Msg/Velmarkon.hist";
+  RunHistEntry runs[RUN_HIST_RUNS + 1];
+  int n = -1;
+  EXPECT_EQ(RunHist_Read(path.c_str(), runs, RUN_HIST_RUNS + 1, &n), 1403);
+  // Two lines that read, six that do not, then 105 runs: the last 100 stay.
+  WriteFileBytes(path, file);
+  const char* args[] = {"velmarkon", "M1", "Kvs521Ubg"};
+  RunHist_Begin(3, args);
+  for (int i = 0; i < 105; ++i) ASSERT_EQ(RunHist_Write(path.c_str(), i), 0);
+  ASSERT_EQ(RunHist_Read(path.c_str(), runs, RUN_HIST_RUNS + 1, &n), 0);
+  ASSERT_EQ(n, RUN_HIST_RUNS);
+  EXPECT_EQ(runs[0].status, 5);
+  EXPECT_EQ(runs[99].status, 104);
+  EXPECT_STREQ(runs[99].args, "M1 Kvs521Ubg");
+  const std::string after = ReadFileBytes(path);
+  EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), RUN_HIST_RUNS);
 }
 
 // The program's end: a state file that cannot be written (here: Msg/

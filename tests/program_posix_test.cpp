@@ -303,6 +303,12 @@ TEST_F(ProgramTest, SecondRunWaitsForTheFirst) {
     RunLock_Release();
     ProgramResult r = second.Wait(30000);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // It said that it waits, and for whom when the holder named itself.
+    const std::string holder =
+        deleted ? "process " + std::to_string(Plat_Pid()) + " since " : "another run";
+    EXPECT_NE(r.err.find("velmarkon: waiting for the run lock ./velmarkon.lck held by " + holder),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(Sent(1).size(), 3u);
     EXPECT_EQ(Marked("M1"), 0);
   }
@@ -407,7 +413,7 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
     bool folder;       // a folder there, not a pipe
     const char* keyword;
     int status;
-    std::string entry;  // "function|message|code" in the log, or message on stderr
+    std::string entry;  // "function|message|code" in the log, or text on stderr
     bool on_stderr;
     int marked;
   } cases[] = {
@@ -417,7 +423,9 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
        "Download_Main|Velmarkon.run nicht geschrieben|" + std::to_string(EISDIR), false, 0},
       {"velmarkon.lck", false, "Kvs521Ubg", EXIT_RUN_LOCKED,
        "Download_Main|Sperrdatei nicht geoeffnet|" + kNotRegular, false, 2},
-      {"Msg/Velmarkon.Txt", false, "kvs521ubg", 255, "Download->unbekannte Tabelle", true, 2},
+      {"Msg/Velmarkon.Txt", false, "kvs521ubg", 255, "Message____: Download->unbekannte Tabelle",
+       true, 2},
+      {"Msg/Velmarkon.hist", false, "Kvs521Ubg", 0, "cannot write ./Msg/Velmarkon.hist", true, 0},
       {"../Comm/Buff/SndDnl1.buf", false, "Kvs521Ubg", EXIT_FAILURES_LOGGED,
        "CreateFile|Datei oeffnen|" + kNotRegular, false, 2},
   };
@@ -436,16 +444,40 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_LT(r.ms, 10000);
     if (c.on_stderr) {
-      EXPECT_NE(r.err.find("Message____: " + c.entry), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.entry), std::string::npos) << r.err;
     } else {
       std::vector<std::string> log = Log();
       EXPECT_NE(std::find(log.begin(), log.end(), c.entry), log.end())
           << ReadFileBytes(tree_.log());
     }
     EXPECT_EQ(Marked("M1"), c.marked);
-    Ran status = RunProgram("velmarkon-status", "");
-    EXPECT_NE(status.status, -1) << "velmarkon-status did not end";
+    for (const char* args : {"", "--history"})
+      EXPECT_NE(RunProgram("velmarkon-status", args).status, -1) << "velmarkon-status " << args;
     fs::remove_all(path);
+  }
+}
+
+// A log that earlier runs left larger than VELMARKON_LOG_MAX_BYTES (a
+// value that is no number: 450,000 bytes) goes to Velmarkon.old at the
+// run's first entry; a smaller one is appended to.
+TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
+  struct Case {
+    const char* env;
+    bool rotated;
+  } cases[] = {{"VELMARKON_LOG_MAX_BYTES=2999", true},
+               {"VELMARKON_LOG_MAX_BYTES=3000", false},
+               {"VELMARKON_LOG_MAX_BYTES=1k", false}};
+  const std::string earlier(3000, 'x'), old = tree_.work() + "/Msg/Velmarkon.old";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    WriteFileBytes(tree_.log(), earlier);
+    fs::remove(old);
+    ProgramRun run = Args({"M1", "kvs521ubg"});  // two entries: the keyword, the end
+    run.env = {c.env};
+    EXPECT_EQ(RunProgram(run).status, 255);
+    EXPECT_EQ(FileExists(old) && ReadFileBytes(old) == earlier, c.rotated);
+    EXPECT_EQ(ReadFileBytes(tree_.log()).rfind(earlier, 0) == 0, !c.rotated);
+    EXPECT_EQ(Log().size(), 2u);
   }
 }
 

@@ -65,6 +65,9 @@ class JsonCheck {
     const size_t start = i_;
     if (i_ < s_.size() && s_[i_] == '-') ++i_;
     while (i_ < s_.size() && isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
+    if (i_ > start && i_ + 1 < s_.size() && s_[i_] == '.' &&
+        isdigit(static_cast<unsigned char>(s_[i_ + 1])))
+      for (++i_; i_ < s_.size() && isdigit(static_cast<unsigned char>(s_[i_]));) ++i_;
     return i_ > start && isdigit(static_cast<unsigned char>(s_[i_ - 1]));
   }
   bool Value() {
@@ -96,9 +99,9 @@ std::string JsonPath(const char* path) {
 }
 
 TEST(JsonCheckTest, TellsWellFormedFromBroken) {
-  EXPECT_TRUE(JsonCheck(R"({"a": [1, -2, "x\"y", true, null, {}], "b": {"c": []}})").Ok());
-  for (const char* bad :
-       {R"({"a": 1,})", R"({"a" 1})", "[1 2]", "\"tab\there\"", R"({"a": 1}})", R"(["\q"])"})
+  EXPECT_TRUE(JsonCheck(R"({"a": [1, -2.5, "x\"y", true, null, {}], "b": {"c": []}})").Ok());
+  for (const char* bad : {R"({"a": 1,})", R"({"a" 1})", "[1 2]", "[1.]", "[.5]", "\"tab\there\"",
+                          R"({"a": 1}})", R"(["\q"])"})
     EXPECT_FALSE(JsonCheck(bad).Ok()) << bad;
 }
 
@@ -281,6 +284,7 @@ TEST_F(StatusRunTest, LogEntriesCountAgainstTheLastCleanRun) {
 
 TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   const std::string state = tree_.work() + "/Msg/Velmarkon.run";
+  EXPECT_NE(Status("--history").out.find("  no run on record\n"), std::string::npos);
   Ran bad = RunProgram("velmarkon", "DEMO kvs501apk");
   EXPECT_EQ(bad.status, 255);
   LastRun run;
@@ -303,6 +307,21 @@ TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
           R"("file": "SndDnl2.buf", "readable": true, "size": 1104, "records": 2, "torn": false)"),
       std::string::npos)
       << after.out;
+
+  // Both runs in the history, the newest first, with the table's numbers.
+  Ran hist = Status("--history");
+  EXPECT_EQ(hist.status, 0);
+  const size_t good_at = hist.out.find(
+      "  status 0    DEMO Kvs501Apk\n      Kvs501Apk fetched=3 written=3 released=3 "
+      "left-marked=0 failures=0  ");
+  EXPECT_LT(good_at, hist.out.find("  status 255  DEMO kvs501apk\n")) << hist.out;
+  Ran json = Status("--history --json");
+  EXPECT_TRUE(JsonCheck(json.out).Ok()) << json.out;
+  EXPECT_NE(
+      json.out.find(
+          R"("exit_status": 0, "arguments": "DEMO Kvs501Apk", "cause": null, "tables": [{"table": "Kvs501Apk", "fetched": 3, "written": 3, "released": 3, "left_marked": 0, "failures": 0, "seconds": )"),
+      std::string::npos)
+      << json.out;
 }
 
 TEST_F(StatusRunTest, DatabaseOutOfReachIsReportedAndTheFilesStillShown) {
@@ -358,9 +377,14 @@ TEST_F(StatusRunTest, NagiosAndPrometheusForms) {
     EXPECT_EQ(r.status, c.state) << r.out;
     EXPECT_EQ(r.out.rfind(c.line, 0), 0u) << r.out;
   }
+  // After a run: its numbers from the history too.
+  tree_.WriteConfig(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str());
+  EXPECT_EQ(RunProgram("velmarkon", "DEMO Kvs501Apk").status, 0);
   Ran m = Status("--prometheus");
   EXPECT_EQ(m.status, 0);
-  EXPECT_NE(m.out.find("velmarkon_database_up 0\n"), std::string::npos) << m.out;
+  for (const char* sample : {"velmarkon_database_up 1\n", "velmarkon_last_run_exit_status 0\n",
+                             "velmarkon_last_run_rows{table=\"Kvs501Apk\",kind=\"released\"} "})
+    EXPECT_NE(m.out.find(sample), std::string::npos) << sample << m.out;
   const std::string file = tree_.root() + "/velmarkon.prom";
   WriteFileBytes(file, m.out);
   if (system("command -v promtool >/dev/null 2>&1") != 0)
@@ -442,7 +466,7 @@ TEST(ProgramOptionsTest, HelpVersionAndWrongUsage) {
        {"velmarkon-ini", "velmarkon-ini --bogus", "velmarkon-ini show", "velmarkon-show",
         "velmarkon-show --bogus x.buf", "velmarkon-status --bogus", "velmarkon-status --stale",
         "velmarkon-status --stale -1", "velmarkon-status --log 1001", "velmarkon-status --json x",
-        "velmarkon-status --help --json"}) {
+        "velmarkon-status --help --json", "velmarkon-status --history x"}) {
     const std::string cmd = bad;
     const size_t sp = cmd.find(' ');
     Ran r = RunProgram(cmd.substr(0, sp), sp == std::string::npos ? "" : cmd.substr(sp + 1));

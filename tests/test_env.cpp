@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -186,6 +187,18 @@ std::vector<std::string> LogEntries(const std::string& path) {
     if (line.rfind("ErrorCode__: ", 0) == 0) out.push_back(fn + "|" + msg + "|" + line.substr(13));
   }
   return out;
+}
+
+std::string Untimed(const std::string& summary) {
+  const size_t at = summary.rfind(" seconds=");
+  if (at == std::string::npos) return summary;
+  size_t i = at + 9, digits = 0;
+  for (; i < summary.size() && isdigit(static_cast<unsigned char>(summary[i])); ++i) ++digits;
+  const std::string rest = summary.substr(i);
+  const bool timed = digits > 0 && rest.size() >= 2 && rest[0] == '.' &&
+                     isdigit(static_cast<unsigned char>(rest[1])) &&
+                     (rest.size() == 2 || rest.substr(2) == "\n");
+  return timed ? summary.substr(0, at) + rest.substr(2) : summary;
 }
 
 void AddGroupPerArea(const TestTree& tree) {

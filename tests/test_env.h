@@ -73,6 +73,10 @@ void AddGroupPerArea(const TestTree& tree);
 // "function|message|code", in file order.
 std::vector<std::string> LogEntries(const std::string& path);
 
+// A run summary line without its closing " seconds=S.T" (whose form is
+// checked: a line without it comes back as it was).
+std::string Untimed(const std::string& summary);
+
 // A throw-away folder of a test's own (prefix: the start of its name),
 // removed with everything in it when the test is done.
 class TempFolder {

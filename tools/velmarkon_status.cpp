@@ -12,6 +12,7 @@
 #include "run/about.h"
 #include "run/download_main.h"
 #include "run/last_run.h"
+#include "run/run_history.h"
 #include "sendbuf/snddnl.h"
 #include "support/ini.h"
 #include "support/platform.h"
@@ -23,6 +24,7 @@ const char kUsage[] =
     "usage: velmarkon-status [--json | --nagios | --prometheus] [--stale HOURS]\n"
     "                        [--max-run-age MINUTES] [--log N]\n"
     "       velmarkon-status --check [--json] [--update-request]\n"
+    "       velmarkon-status --history [--json]\n"
     "       velmarkon-status --help | --version\n";
 
 const char kHelp[] =
@@ -55,6 +57,9 @@ const char kHelp[] =
     "                 tables, update request, terminal groups, cost centres, folders,\n"
     "                 free space, run lock); exit status 0 only when all pass, else 1\n"
     "  --update-request  with --check: the site runs update-request runs\n"
+    "  --history      the last 100 runs, newest first (" RUN_HIST_FILE_PATH
+    "): start,\n"
+    "                 duration, status, arguments, per table the counts and rows/s\n"
     "\n"
     "Exit status: 0 nothing needs a person; 1 the report could not be written;\n"
     "2 wrong usage; otherwise the sum of\n"
@@ -107,6 +112,8 @@ int main(int argc, char** argv) {
       ++forms;
     } else if (strcmp(argv[i], "--check") == 0) {
       o.check = true;
+    } else if (strcmp(argv[i], "--history") == 0) {
+      o.history = true;
     } else if (strcmp(argv[i], "--update-request") == 0) {
       o.update_request = true;
     } else if (strcmp(argv[i], "--stale") == 0 && i + 1 < argc &&
@@ -124,9 +131,12 @@ int main(int argc, char** argv) {
       return Usage(nagios);
     }
   }
-  if (forms > 1 || (o.check && o.form != Form::kText && o.form != Form::kJson) ||
+  const bool plain = o.form == Form::kText || o.form == Form::kJson;
+  if (forms > 1 || (o.check && !plain) || (o.history && (!plain || o.check)) ||
       (o.update_request && !o.check))
     return Usage(nagios);
+  if (o.history)
+    return o.form == Form::kJson ? PrintHistoryJson() : PrintHistoryText(TerminalEncoding());
   const Encoding enc = o.form == Form::kText ? TerminalEncoding() : ENC_UTF8;
   if (o.check) {
     const int rc = RunCheck(o, enc);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "run/download_main.h"
+#include "run/run_history.h"
 #include "tools/velmarkon_status/report.h"
 
 namespace {
@@ -111,6 +112,30 @@ void PrintPrometheus(const Report& r) {
              "When the last run that ended with status 0 ended (Unix time)");
       printf("velmarkon_last_clean_run_end_timestamp_seconds %lld\n",
              static_cast<long long>(TimeOf(r.run.clean_end)));
+    }
+  }
+  // The last run's duration and numbers, from the run history.
+  static RunHistEntry runs[RUN_HIST_RUNS];
+  int n = 0;
+  if (RunHist_Read(RUN_HIST_FILE_PATH, runs, RUN_HIST_RUNS, &n) == 0 && n > 0) {
+    const RunHistEntry& e = runs[n - 1];
+    Family("last_run_duration_seconds", "How long the last run took");
+    printf("velmarkon_last_run_duration_seconds %lld.%03lld\n", static_cast<long long>(e.ms / 1000),
+           static_cast<long long>(e.ms % 1000));
+    Family("last_run_rows", "Rows of the last run, by table and what became of them");
+    for (int t = 0; t < e.tables; ++t) {
+      const RunHistTable& x = e.table[t];
+      const struct {
+        const char* kind;
+        int32_t rows;
+      } kinds[] = {{"fetched", x.fetched},
+                   {"written", x.written},
+                   {"released", x.released},
+                   {"left_marked", x.left},
+                   {"failures", x.failures}};
+      for (const auto& k : kinds)
+        printf("velmarkon_last_run_rows{table=\"%s\",kind=\"%s\"} %d\n", Label(x.table).c_str(),
+               k.kind, k.rows);
     }
   }
   Family("attention", "The status tool's exit status: the sum of what needs a person");

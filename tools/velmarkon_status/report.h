@@ -34,6 +34,7 @@ struct Options {
   long max_run_age = -1;  // minutes; -1: no age check of the last run
   int log_n = 10;
   bool check = false;           // the preflight instead of the report
+  bool history = false;  // the run history instead of the report
   bool update_request = false;  // the site runs update-request runs (--check)
 };
 
@@ -120,3 +121,8 @@ void PrintPrometheus(const Report& r);
 // The preflight: one line per check (or JSON); returns 0 when every check
 // passes, 1 otherwise.
 int RunCheck(const Options& o, Encoding enc);
+
+// The run history, newest first: 0, or 1 when it cannot be read or the
+// report not written.
+int PrintHistoryText(Encoding enc);
+int PrintHistoryJson();
