@@ -67,6 +67,13 @@ say "cost centres and production areas"
 query "SELECT KstNum, KstBez FROM o1003Kststelle"
 query "SELECT FbeFbe, FbeBez, FbeTyp FROM Kvs559Fbe"
 
+# The preflight before the first run: on the good tree every check passes;
+# with a production area no terminal group serves it names the problem.
+status --check
+query "INSERT INTO Kvs559Fbe (FbeFbe, FbeBez, FbeTyp) VALUES ('FB77', 'Halle 77', 1)"
+status --check
+query "DELETE FROM Kvs559Fbe WHERE FbeFbe = 'FB77'"
+
 # What an operator sees before the first run: rows waiting, no send buffer,
 # no log yet.
 status --stale 24
@@ -92,5 +99,9 @@ say "message log (./Msg/Velmarkon.Txt)"
 if [ -f Msg/Velmarkon.Txt ]; then iconv -f WINDOWS-1252 -t UTF-8 Msg/Velmarkon.Txt | tr -d '\r'; fi
 
 # And after the last run: what is left waiting (rows of another marker), the
-# send buffers, the log entries of the wrong-keyword run, the last run.
+# send buffers, the log entries of the wrong-keyword run, the last run; the
+# run history; what monitoring reads.
 status --stale 24
+status --history
+status --nagios --max-run-age 60
+status --prometheus
