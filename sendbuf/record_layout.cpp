@@ -14,16 +14,6 @@ constexpr int Count(const T (&)[N]) {
   return static_cast<int>(N);
 }
 
-const RecField kHeader[] = {
-    {0, 1, "start"},         {1, 15, "address"},     {16, 5, "port"},
-    {21, 14, "written at"},  {35, 3, "999"},         {38, 15, "address (right)"},
-    {53, 5, "port (right)"}, {58, 28, "blanks"},     {86, 4, "length"},
-    {90, 3, "table"},        {93, 6, "date yymmdd"}, {99, 6, "time HHMMSS"},
-    {105, 3, "BDE"},         {108, 3, "action"},
-};
-
-const RecField kEnd[] = {{549, 1, "end"}, {550, 2, "line end"}};
-
 const RecField kKst[] = {
     {0, 7, "cost centre"}, {7, 25, "text"}, {32, 5, "blanks"}, {37, 1, "end mark"}};
 
@@ -97,16 +87,6 @@ void Add(RecDecoded* out, const char* data, size_t len, int at, const RecField& 
 
 }  // namespace
 
-const RecField* Rec_Header(int* count) {
-  *count = Count(kHeader);
-  return kHeader;
-}
-
-const RecField* Rec_End(int* count) {
-  *count = Count(kEnd);
-  return kEnd;
-}
-
 const RecLayout* Rec_Layouts(int* count) {
   *count = Count(kLayouts);
   return kLayouts;
@@ -122,9 +102,9 @@ int32_t Rec_Decode(const char* data, size_t len, RecDecoded* out) {
   out->layout = nullptr;
   out->count = 0;
   if (data == nullptr) len = 0;
-  for (const RecField& f : kHeader) Add(out, data, len, f.offset, f);
+  for (const RecHeaderField& h : kRecHeader) Add(out, data, len, h.offset, {h.offset, h.width, h.name});
   // The table code decides the body's layout, when it is all there.
-  if (len >= 93) out->layout = Rec_FindLayout(data + 90);
+  if (len >= REC_TABLE_OFFSET + 3) out->layout = Rec_FindLayout(data + REC_TABLE_OFFSET);
   if (out->layout != nullptr) {
     for (int i = 0; i < out->layout->count; ++i) {
       const RecField& f = out->layout->fields[i];
@@ -133,9 +113,11 @@ int32_t Rec_Decode(const char* data, size_t len, RecDecoded* out) {
   } else {
     Add(out, data, len, REC_BODY_OFFSET, kWholeBody);
   }
-  for (const RecField& f : kEnd) Add(out, data, len, f.offset, f);
+  Add(out, data, len, REC_END_OFFSET, {REC_END_OFFSET, 1, "end"});
+  Add(out, data, len, REC_END_OFFSET + 1, {REC_END_OFFSET + 1, 2, "line end"});
   if (len < static_cast<size_t>(REC_LEN)) return REC_SHORT;
-  return memcmp(data + REC_END_OFFSET, "*\r\n", 3) == 0 ? REC_OK : REC_NO_END;
+  return memcmp(data + REC_END_OFFSET, kRecEnd, REC_LEN - REC_END_OFFSET) == 0 ? REC_OK
+                                                                               : REC_NO_END;
 }
 
 size_t Rec_ValueText(const RecValue& value, char* out, size_t size) {

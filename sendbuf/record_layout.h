@@ -1,6 +1,7 @@
 // Send-buffer record layout: the one description of the 552-byte record, its
 // header fields and, per table code, the fields of its body, with a decoder
-// that turns a record's bytes into named fields. velmarkon-show prints
+// that turns a record's bytes into named fields (the header's from
+// record_format.h). velmarkon-show prints
 // records with it; a test holds the tables against the body formatters, so a
 // formatter and this description cannot drift apart unnoticed. The record
 // itself is described in docs/record-format.md.
@@ -9,12 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sendbuf/record_format.h"
+
 enum : int {
-  REC_LEN = 552,          // the whole record, CR LF included
-  REC_BODY_OFFSET = 111,  // the body's first byte in the record
-  REC_BODY_WIDTH = 438,
-  REC_END_OFFSET = 549,  // "*", then CR LF
-  REC_MAX_VALUES = 48,   // header, the longest body layout, the end
+  REC_MAX_VALUES = 48,  // header, the longest body layout, the end
 };
 
 // A field: offset (in the record for the header and the end, in the body
@@ -34,9 +33,6 @@ struct RecLayout {
   int count;
 };
 
-// The header (offsets 0 to 110) and the end (549 to 551).
-const RecField* Rec_Header(int* count);
-const RecField* Rec_End(int* count);
 // The body layouts, one per table code.
 const RecLayout* Rec_Layouts(int* count);
 // The layout of a table code (3 bytes, not NUL-terminated), or nullptr.

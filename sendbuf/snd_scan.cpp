@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "sendbuf/record_format.h"
 #include "sendbuf/snddnl.h"
 #include "support/platform.h"
 #include "support/text.h"
@@ -33,8 +34,6 @@ int32_t FileNumber(const std::string& name) {
   return static_cast<int32_t>(n);
 }
 
-const int kStampOffset = 21;
-
 }  // namespace
 
 int32_t Snd_Inspect(const char* path, SndFileInfo* info) {
@@ -50,17 +49,17 @@ int32_t Snd_Inspect(const char* path, SndFileInfo* info) {
   PlatFile f;
   if (Plat_Open(path, PLAT_READ | PLAT_REGULAR_ONLY, &f) != 0) return -1;
   int64_t size = 0;
-  char stamp[14];
+  char stamp[REC_STAMP_WIDTH];
   size_t got = 0;
   int32_t rc = Plat_SeekEnd(f, &size);
-  const int64_t records = size / SND_RECORD_LEN;
-  if (rc == 0 && records > 0) rc = Plat_Seek(f, (records - 1) * SND_RECORD_LEN + kStampOffset);
+  const int64_t records = size / REC_LEN;
+  if (rc == 0 && records > 0) rc = Plat_Seek(f, (records - 1) * REC_LEN + REC_STAMP_OFFSET);
   if (rc == 0 && records > 0) rc = Plat_Read(f, stamp, sizeof stamp, &got);
   Plat_Close(f);
   if (rc != 0 || (records > 0 && got != sizeof stamp)) return -1;
   info->size = size;
   info->records = records;
-  info->tail = static_cast<int32_t>(size % SND_RECORD_LEN);
+  info->tail = static_cast<int32_t>(size % REC_LEN);
   info->rc = 0;
   if (records == 0) return 0;
   for (char c : stamp)

@@ -32,6 +32,7 @@
 #include <ctime>
 
 #include "sendbuf/ip.h"
+#include "sendbuf/record_format.h"
 #include "support/msg.h"
 #include "support/platform.h"
 #include "support/say.h"
@@ -253,7 +254,7 @@ Held* OpenFile(int32_t number) {
   // of a record of the program's own is cut off: what else a file holds
   // stays as it is. A file whose part cannot be cut off gets no record in
   // this run.
-  const int64_t part = end % SND_RECORD_LEN;
+  const int64_t part = end % REC_LEN;
   if (part != 0 && RecordStartsAt(f, end - part)) {
     err = Plat_Truncate(f, end - part);
     if (err == 0) err = Plat_DataSync(f);
@@ -313,10 +314,10 @@ int32_t Append(Held* h, const char* rec, size_t len) {
   return -1;
 }
 
-// Copies text into width characters of out, left- or right-aligned, padded
-// with blanks and cut to width.
-char* Field(char* out, const char* text, size_t width, bool right = false) {
-  size_t n = strnlen(text, width);
+// Copies text (nullptr: nothing) into width characters of out, left- or
+// right-aligned, padded with blanks and cut to width.
+void Field(char* out, const char* text, size_t width, bool right) {
+  size_t n = text ? strnlen(text, width) : 0;
   if (right) {
     memset(out, ' ', width - n);
     memcpy(out + width - n, text, n);
@@ -324,7 +325,6 @@ char* Field(char* out, const char* text, size_t width, bool right = false) {
     memcpy(out, text, n);
     memset(out + n, ' ', width - n);
   }
-  return out + width;
 }
 
 }  // namespace
@@ -340,29 +340,42 @@ int SndDnl_Format(const DownloadMessage& msg, const char* address, const char* p
   CopyText(table, msg.table);
   CopyText(action, msg.action);
   const char* yymmdd = strlen(date) >= 2 ? date + 2 : "";
-  char* p = out;
-  *p++ = '$';
-  p = Field(p, address, 15);
-  p = Field(p, port, 5);
-  p = Field(p, stamp, 14, true);
-  p = Field(p, "999", 3, true);
-  p = Field(p, address, 15, true);
-  p = Field(p, port, 5, true);
-  p = Field(p, "", 28, true);
-  p = Field(p, "0460", 4, true);
-  p = Field(p, table, 3, true);
-  p = Field(p, yymmdd, 6, true);
-  p = Field(p, time, 6, true);
-  p = Field(p, "BDE", 3);
-  p = Field(p, action, 3, true);
-  // The body up to its NUL, never past its field, padded to 438.
+  for (const RecHeaderField& f : kRecHeader) {
+    const char* value = f.text;
+    switch (f.source) {
+      case RecSource::kFixed:
+        break;
+      case RecSource::kAddress:
+        value = address;
+        break;
+      case RecSource::kPort:
+        value = port;
+        break;
+      case RecSource::kStamp:
+        value = stamp;
+        break;
+      case RecSource::kTable:
+        value = table;
+        break;
+      case RecSource::kDate:
+        value = yymmdd;
+        break;
+      case RecSource::kTime:
+        value = time;
+        break;
+      case RecSource::kAction:
+        value = action;
+        break;
+    }
+    Field(out + f.offset, value, static_cast<size_t>(f.width), f.right);
+  }
+  // The body up to its NUL, never past its field, padded to its width.
+  char* p = out + REC_BODY_OFFSET;
   size_t body = strnlen(msg.body, sizeof msg.body);
   memcpy(p, msg.body, body);
-  memset(p + body, ' ', 438 - body);
-  p += 438;
-  memcpy(p, "*\r\n", 3);
-  p += 3;
-  return static_cast<int>(p - out);
+  memset(p + body, ' ', REC_BODY_WIDTH - body);
+  memcpy(out + REC_END_OFFSET, kRecEnd, REC_LEN - REC_END_OFFSET);
+  return REC_LEN;
 }
 
 int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key) {
@@ -378,7 +391,7 @@ int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key) {
 
   char rec[600];
   int len = SndDnl_Format(msg, cfg.CfgIP, cfg.CfgPrt, stamp, rec);
-  if (len != SND_RECORD_LEN) return -1;
+  if (len != REC_LEN) return -1;
 
   // A file that ends in part of a record gets nothing more in this run.
   if (int32_t torn = TornError(cfg.CfgDta)) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "sendbuf/record_format.h"
 #include "support/platform.h"
 
 // What a table download fills for one row. Texts are NUL-terminated; the
@@ -31,8 +32,6 @@ struct DownloadMessage {
   char marker[9];    // the run's download marker
 };
 
-// Length of a send-buffer record: header, 438 characters of body, "*", CR LF.
-enum { SND_RECORD_LEN = 552 };
 
 #define SND_DIR PLAT_SND_DIR
 

@@ -64,18 +64,18 @@ TEST(SendBufferFaultTest, APartialRecordIsCutOffOrEndsTheFileForTheRun) {
     const std::string file1 = ReadFileBytes(tree.buff() + "/SndDnl1.buf");
     if (cut_fails) {
       // The first record whole, then the half of the second that got there.
-      ASSERT_EQ(file1.size(), static_cast<size_t>(SND_RECORD_LEN + SND_RECORD_LEN / 2));
-      EXPECT_EQ(file1.substr(SND_RECORD_LEN + 111 + c.key_at, c.key_width), c.Key(2));
+      ASSERT_EQ(file1.size(), static_cast<size_t>(REC_LEN + REC_LEN / 2));
+      EXPECT_EQ(file1.substr(REC_LEN + 111 + c.key_at, c.key_width), c.Key(2));
       // Opened once: nothing went after the remnant.
       int opens = 0;
       for (const FaultOpen& o : fs.Opens()) opens += o.name == "SndDnl1.buf";
       EXPECT_EQ(opens, 1);
     } else {
-      EXPECT_EQ(file1.size(), 2u * SND_RECORD_LEN);
+      EXPECT_EQ(file1.size(), 2u * REC_LEN);
       EXPECT_EQ(c.SentKeys(tree), (std::vector<std::string>{c.Key(1), c.Key(3)}));
     }
     EXPECT_EQ(ReadFileBytes(tree.buff() + "/SndDnl2.buf").size(),
-              static_cast<size_t>(SND_RECORD_LEN));
+              static_cast<size_t>(REC_LEN));
     // The first row's record was on the disk before its release was committed.
     const std::vector<std::string>& steps = fs.Steps();
     size_t sync = 0, commit = 0;
@@ -97,7 +97,7 @@ TEST(SendBufferFaultTest, TheNextRunCutsOffAPartOfARecordBeforeItAppends) {
     SCOPED_TRACE(cut_fails ? "the cut fails" : "the cut succeeds");
     GroupsTree tree;
     // A whole record, then the first 100 bytes of the next.
-    const std::string before = std::string(SND_RECORD_LEN, 'A') + "$" + std::string(99, 'B');
+    const std::string before = std::string(REC_LEN, 'A') + "$" + std::string(99, 'B');
     WriteFileBytes(tree.buff() + "/SndDnl1.buf", before);
     for (int i = 1; i <= 2; ++i) c.Insert(tree, c.Key(i), "M1", "AEN");
     FaultFs fs;
@@ -116,8 +116,8 @@ TEST(SendBufferFaultTest, TheNextRunCutsOffAPartOfARecordBeforeItAppends) {
     } else {
       EXPECT_EQ(LogEntries(tree.log()),
                 std::vector<std::string>{"SetEndOfFile|Satzrest abgeschnitten|100"});
-      ASSERT_EQ(file1.size(), 3u * SND_RECORD_LEN);
-      EXPECT_EQ(file1.substr(0, SND_RECORD_LEN), before.substr(0, SND_RECORD_LEN));
+      ASSERT_EQ(file1.size(), 3u * REC_LEN);
+      EXPECT_EQ(file1.substr(0, REC_LEN), before.substr(0, REC_LEN));
       EXPECT_EQ(c.SentKeys(tree),
                 (std::vector<std::string>{std::string(c.key_width, 'A'), c.Key(1), c.Key(2)}));
       EXPECT_EQ(c.Marks(tree, c.Key(1)), "<NULL>/<NULL>");

@@ -72,10 +72,10 @@ TEST(WindowsPaths, ConfigurationIsFoundAtTheBackslashPath) {
 TEST_F(WindowsFilesTest, RecordsAndLogEntriesAreWrittenInBinaryMode) {
   ASSERT_EQ(SndDnl_Write(Message("Grund"), "FB01"), 0);
   SndDnl_Close();
-  EXPECT_EQ(std::filesystem::file_size(Buffer(1)), static_cast<uintmax_t>(SND_RECORD_LEN));
+  EXPECT_EQ(std::filesystem::file_size(Buffer(1)), static_cast<uintmax_t>(REC_LEN));
   const std::string rec = ReadFileBytes(Buffer(1));
-  EXPECT_EQ(rec.substr(SND_RECORD_LEN - 3), "*\r\n");
-  EXPECT_EQ(rec.find('\r'), static_cast<size_t>(SND_RECORD_LEN - 2));
+  EXPECT_EQ(rec.substr(REC_LEN - 3), "*\r\n");
+  EXPECT_EQ(rec.find('\r'), static_cast<size_t>(REC_LEN - 2));
   Msg_Report("Fn", "Text", 1);
   const std::string log = ReadFileBytes(tree_.log());
   EXPECT_EQ(log.find("\r\r"), std::string::npos);
@@ -121,7 +121,7 @@ TEST_F(WindowsFilesTest, SendBufferHeldByAnotherProgramLeavesTheRowMarked) {
   Ran later = RunProgram("velmarkon", "M1 Kvs521Ubg");
   EXPECT_EQ(later.status, 0) << later.err;
   EXPECT_EQ(ubg.Marks(tree_, "1001"), "<NULL>/<NULL>");
-  EXPECT_EQ(std::filesystem::file_size(Buffer(1)), static_cast<uintmax_t>(SND_RECORD_LEN));
+  EXPECT_EQ(std::filesystem::file_size(Buffer(1)), static_cast<uintmax_t>(REC_LEN));
 }
 
 class WindowsLogTest : public ::testing::Test {

@@ -239,14 +239,14 @@ TEST(RecordLayoutTest, CostCentre) {
 // Every layout is a sequence of fields inside the body, none overlapping;
 // the header runs without a gap up to the body.
 TEST(RecordLayoutTest, FieldsStayInsideTheirPartInOrder) {
-  int n = 0;
-  const RecField* h = Rec_Header(&n);
   int at = 0;
-  for (int i = 0; i < n; ++i) {
-    EXPECT_EQ(h[i].offset, at) << h[i].name;
-    at += h[i].width;
+  for (const RecHeaderField& h : kRecHeader) {
+    EXPECT_EQ(h.offset, at) << h.name;
+    at += h.width;
   }
   EXPECT_EQ(at, REC_BODY_OFFSET);
+  EXPECT_EQ(REC_BODY_OFFSET + REC_BODY_WIDTH, REC_END_OFFSET);
+  int n = 0;
   const RecLayout* layouts = Rec_Layouts(&n);
   EXPECT_EQ(n, 8);
   for (int l = 0; l < n; ++l) {
@@ -260,9 +260,7 @@ TEST(RecordLayoutTest, FieldsStayInsideTheirPartInOrder) {
     EXPECT_LE(end, REC_BODY_WIDTH) << layouts[l].table;
     EXPECT_EQ(Rec_FindLayout(layouts[l].table), &layouts[l]);
   }
-  const RecField* e = Rec_End(&n);
-  EXPECT_EQ(e[0].offset, REC_END_OFFSET);
-  EXPECT_EQ(e[n - 1].offset + e[n - 1].width, REC_LEN);
+  EXPECT_EQ(REC_END_OFFSET + static_cast<int>(sizeof kRecEnd) - 1, REC_LEN);
 }
 
 // The decoder on what a file may hold: part of a record, a record without

@@ -55,8 +55,8 @@ TEST(SendBufferRecord, HeaderBytesForShortFullAndOverlongValues) {
   DownloadMessage m = Message("KST", "body text");
   for (const Case& c : cases) {
     char out[600];
-    ASSERT_EQ(SndDnl_Format(m, c.ip, c.port, "20240307090502", out), SND_RECORD_LEN) << c.ip;
-    EXPECT_EQ(std::string(out, SND_RECORD_LEN),
+    ASSERT_EQ(SndDnl_Format(m, c.ip, c.port, "20240307090502", out), REC_LEN) << c.ip;
+    EXPECT_EQ(std::string(out, REC_LEN),
               Expected(c.ip_left, c.port_left, c.ip_right, c.port_right, "body text"))
         << c.ip;
   }
@@ -67,7 +67,7 @@ TEST(SendBufferRecord, BodyOfFullWidthKeepsTheEndMarkAt549) {
   body[0] = '\xE4';
   DownloadMessage m = Message("KST", body.c_str());
   char out[600];
-  ASSERT_EQ(SndDnl_Format(m, "1.2.3.4", "1", "20240307090502", out), SND_RECORD_LEN);
+  ASSERT_EQ(SndDnl_Format(m, "1.2.3.4", "1", "20240307090502", out), REC_LEN);
   EXPECT_EQ(std::string(out + 111, 255), body);
   EXPECT_EQ(std::string(out + 366, 183), std::string(183, ' '));
   EXPECT_EQ(out[549], '*');
@@ -125,12 +125,12 @@ TEST_F(SendBufferTest, AppendsSwitchesFilesAndNeverTruncates) {
   ASSERT_EQ(Write("FB02", "three"), 0);  // another group: the first file is closed
   ASSERT_EQ(Write("FB08", "four"), 0);
   std::string g1 = File(1), g3 = File(3);
-  ASSERT_EQ(g1.size(), 17u + 3 * SND_RECORD_LEN);
+  ASSERT_EQ(g1.size(), 17u + 3 * REC_LEN);
   EXPECT_EQ(g1.substr(0, 17), "earlier content\r\n");
   EXPECT_EQ(g1.substr(17 + 111, 3), "one");
-  EXPECT_EQ(g1.substr(17 + SND_RECORD_LEN + 111, 3), "two");
-  EXPECT_EQ(g1.substr(17 + 2 * SND_RECORD_LEN + 111, 4), "four");
-  ASSERT_EQ(g3.size(), static_cast<size_t>(SND_RECORD_LEN));
+  EXPECT_EQ(g1.substr(17 + REC_LEN + 111, 3), "two");
+  EXPECT_EQ(g1.substr(17 + 2 * REC_LEN + 111, 4), "four");
+  ASSERT_EQ(g3.size(), static_cast<size_t>(REC_LEN));
   EXPECT_EQ(g3.substr(0, 21), "$10.0.0.3       3003 ");
 }
 
@@ -138,7 +138,7 @@ TEST_F(SendBufferTest, UncoveredKeyWritesNothingAndKeepsTheOpenFile) {
   ASSERT_EQ(Write("FB06"), 0);
   EXPECT_EQ(Write("FB99"), 1403);
   ASSERT_EQ(Write("FB06"), 0);
-  EXPECT_EQ(File(1).size(), 2u * SND_RECORD_LEN);
+  EXPECT_EQ(File(1).size(), 2u * REC_LEN);
   std::vector<std::string> want = {"ReadFile|IP-Ermitteln|1403"};
   EXPECT_EQ(LogEntries(tree_.log()), want);
 }
@@ -171,7 +171,7 @@ TEST_F(SendBufferTest, FileHeldByAnotherProcessIsWaitedForThenNotWritten) {
     EXPECT_EQ(holder.Release(), 0);
   }
   EXPECT_EQ(Write("FB01"), 0);  // the next record opens the file again
-  EXPECT_EQ(File(3).size(), static_cast<size_t>(SND_RECORD_LEN));
+  EXPECT_EQ(File(3).size(), static_cast<size_t>(REC_LEN));
 }
 
 TEST_F(SendBufferTest, FailedWriteLeavesNoPartOfItsRecord) {
@@ -182,12 +182,12 @@ TEST_F(SendBufferTest, FailedWriteLeavesNoPartOfItsRecord) {
   const int32_t kDiskFull = 112;
   fs.FailNth(FAULT_WRITE, 1, kDiskFull, "SndDnl1", true);
   EXPECT_EQ(Write("FB06", "second"), -1);
-  EXPECT_EQ(File(1).size(), static_cast<size_t>(SND_RECORD_LEN));
+  EXPECT_EQ(File(1).size(), static_cast<size_t>(REC_LEN));
   EXPECT_EQ(LogEntries(tree_.log()).back(), "WrittenFile||" + std::to_string(kDiskFull));
   ASSERT_EQ(Write("FB06", "third"), 0);  // the file stayed open and whole
   std::string g1 = File(1);
-  ASSERT_EQ(g1.size(), 2u * SND_RECORD_LEN);
-  EXPECT_EQ(g1.substr(SND_RECORD_LEN + 111, 5), "third");
+  ASSERT_EQ(g1.size(), 2u * REC_LEN);
+  EXPECT_EQ(g1.substr(REC_LEN + 111, 5), "third");
 }
 
 TEST_F(SendBufferTest, MissingFolderFailsEachRecordUntilItIsBack) {
@@ -198,7 +198,7 @@ TEST_F(SendBufferTest, MissingFolderFailsEachRecordUntilItIsBack) {
   EXPECT_TRUE(Plat_IsMissing(LastCode(tree_))) << LogEntries(tree_.log()).back();
   std::filesystem::create_directories(tree_.buff());
   EXPECT_EQ(Write("FB06"), 0);
-  EXPECT_EQ(File(1).size(), static_cast<size_t>(SND_RECORD_LEN));
+  EXPECT_EQ(File(1).size(), static_cast<size_t>(REC_LEN));
 }
 
 TEST_F(SendBufferTest, MissingTerminalTableIsReportedNotWritten) {
