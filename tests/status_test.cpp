@@ -404,7 +404,11 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
   } cases[] = {
       {"no configuration",
        [](TestTree& t) { std::filesystem::remove(t.root() + "/files/korvantis.ini"); },
+#ifdef _WIN32
+       "PROBLEM  configuration    ..\\..\\..\\..\\files\\korvantis.ini: File not found"},
+#else
        "PROBLEM  configuration    ../../../../files/korvantis.ini: No such file"},
+#endif
       {"a table missing", [](TestTree& t) { t.Exec("DROP TABLE Kvs521Ubg"); }, "PROBLEM  tables"},
       {"an area without terminal group",
        [](TestTree& t) { t.Exec("INSERT INTO Kvs559Fbe (FbeFbe, FbeTyp) VALUES ('FB77', 1)"); },

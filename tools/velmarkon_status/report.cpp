@@ -189,7 +189,7 @@ void ReadDatabase(Report* r, const Options& o) {
     char oldest_stale[15] = "";
     while ((tr.rc = Status_FetchWaiting(t, &g.g)) == 0) {
       const long age = Report_Age(*r, g.g.oldest);
-      g.stale = o.stale_hours >= 0 && age > o.stale_hours * 3600;
+      g.stale = o.stale_hours >= 0 && age > o.stale_hours * 3600LL;
       tr.groups.push_back(g);
       if (g.stale && (!oldest_stale[0] || strcmp(g.g.oldest, oldest_stale) < 0))
         memcpy(oldest_stale, g.g.oldest, sizeof oldest_stale);
@@ -254,7 +254,7 @@ void ReadLog(Report* r, const Options& o) {
   char text[128];
   if (age < 0)
     snprintf(text, sizeof text, "no run on record (--max-run-age %ld minutes)", o.max_run_age);
-  else if (age > o.max_run_age * 60)
+  else if (age > o.max_run_age * 60LL)
     snprintf(text, sizeof text, "the last run ended %ld minutes ago, more than %ld", age / 60,
              o.max_run_age);
   else
