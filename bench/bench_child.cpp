@@ -16,6 +16,7 @@
 
 #include "bench/bench_db.h"
 #include "db/sql.h"
+#include "db/test_seams.h"
 #include "download/frame.h"
 #include "run/download_main.h"
 #include "support/platform.h"
@@ -105,7 +106,7 @@ int Child_Main(int argc, char** argv) {
   ops.data_sync = CountedSync;
   ops.sync_dir = CountedDirSync;
   Plat_SetOps(&ops);
-  Sql_SetCommitHook(OnCommit);
+  Db_SetCommitHook(OnCommit);
 
   std::vector<const char*> args = {"velmarkon"};
   for (int i = 4; i < argc; ++i) args.push_back(argv[i]);

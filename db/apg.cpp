@@ -5,9 +5,7 @@
 // and Sql_Deliver hands exactly those fields to the caller.
 #include "db/apg.h"
 
-#include <cstring>
-
-#include "db/sql.h"
+#include "db/table.h"
 #include "support/text.h"
 
 namespace {
@@ -34,10 +32,10 @@ SqlStmt s_read(
     ":b42:b43,:b44:b45,:b46:b47,:b48:b49,:b50:b51  from Kvs530Apg where ApgApg=:b0");
 
 // The releases act only on the row as it was sent: same marker, same action.
-SqlChange s_frei = SQL_CHANGE(
-    "Apg_PKeyFrei",
-    "update KVS530Apg  set ApgDwn=NULL,ApgDna=NULL,ApgDat=sysdate where ApgApg=:b0 and "
-    "ApgDwn=:b1 and ApgDna=:b2");
+SqlChange s_frei =
+    SQL_CHANGE("Apg_PKeyFrei",
+               "update KVS530Apg  set ApgDwn=NULL,ApgDna=NULL,ApgDat=sysdate where ApgApg=:b0 and "
+               "ApgDwn=:b1 and ApgDna=:b2");
 SqlChange s_del = SQL_CHANGE(
     "Apg_PKeyDel", "delete  from Kvs530Apg  where ApgApg=:b0 and ApgDwn=:b1 and ApgDna=:b2");
 SqlChange s_mark = SQL_CHANGE(
@@ -54,84 +52,38 @@ struct {
 
 // The download cursor: the assignment's cost centre arrives in ApgKst, ApgSta
 // with 32 bits.
-const HostVar kDnlOut[] = {
-    HvKey(h.ApgApg),  HvStr(h.ApgBez),  HvStr(h.ApgTxt),  HvStr(h.ApgFbe),  HvStr(h.ApgKst),
-    HvI32(&h.ApgApl), HvI32(&h.ApgTag), HvFlt(&h.ApgKap), HvFlt(&h.ApgPrd), HvFlt(&h.ApgRst),
-    HvFlt(&h.ApgPau), HvFlt(&h.ApgUnt), HvFlt(&h.ApgIak), HvStr(h.ApgSt1),  HvStr(h.ApgSt2),
-    HvStr(h.ApgSt3),  HvFlt(&h.ApgSf1), HvFlt(&h.ApgSf2), HvFlt(&h.ApgSf3), HvStr(h.ApgZf1),
-    HvStr(h.ApgZf2),  HvStr(h.ApgZf3),  HvStr(h.ApgDna),  HvStr(h.ApgDwn),  HvI32(&h.ApgSta),
-    HvStr(h.ApgErf)};
+const HostVar kDnlOut[] = {HvKey(h.ApgApg),  HvStr(h.ApgBez),  HvStr(h.ApgTxt),  HvStr(h.ApgFbe),
+                           HvStr(h.ApgKst),  HvI32(&h.ApgApl), HvI32(&h.ApgTag), HvFlt(&h.ApgKap),
+                           HvFlt(&h.ApgPrd), HvFlt(&h.ApgRst), HvFlt(&h.ApgPau), HvFlt(&h.ApgUnt),
+                           HvFlt(&h.ApgIak), HvStr(h.ApgSt1),  HvStr(h.ApgSt2),  HvStr(h.ApgSt3),
+                           HvFlt(&h.ApgSf1), HvFlt(&h.ApgSf2), HvFlt(&h.ApgSf3), HvStr(h.ApgZf1),
+                           HvStr(h.ApgZf2),  HvStr(h.ApgZf3),  HvStr(h.ApgDna),  HvStr(h.ApgDwn),
+                           HvI32(&h.ApgSta), HvStr(h.ApgErf)};
 // The key-range cursor: ApgSta with 16 bits.
 const std::array<HostVar, 26> kRangeOut = Hv_Variant(kDnlOut, {{24, HvI16w(&h.ApgSta)}});
 // The read: as the key-range cursor, the key as it stands.
 const std::array<HostVar, 26> kReadOut = Hv_Variant(kRangeOut, {{0, HvStr(h.ApgApg)}});
 
-const HostVar kMarkerIn[] = {HvStr(in.marker)};
 const HostVar kRangeIn[] = {HvStr(in.from), HvStr(in.to)};
 const HostVar kKeyIn[] = {HvStr(in.key)};
 const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna)};
 const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
+const HostVar kKeyFields[] = {HvStr(h.ApgApg)};
 
+void Key(const ApgRow& row) { CopyText(in.key, row.ApgApg); }
+
+// The row as it was sent, for the releases' conditions.
 void Sent(const ApgRow& sent) {
-  CopyText(in.key, sent.ApgApg);
+  Key(sent);
   CopyText(in.dwn, sent.ApgDwn);
   CopyText(in.dna, sent.ApgDna);
 }
 
-// A fetched row goes to the caller also when it failed, for its key.
-template <class List>
-int32_t Fetched(int32_t rc, const List& list, ApgRow* row) {
-  if (rc == 0 || Sql_RowFailed()) Sql_Deliver(list, h, row);
-  return rc;
-}
+TABLE_SQL(ApgRow, kKeyFields);
 
 }  // namespace
 
-int32_t Apg_OpenDnl(const char* marker) {
-  CopyText(in.marker, marker);
-  return Sql_Open(&s_dnl, kMarkerIn);
-}
+TABLE_STATEMENTS_ON(Apg, ApgRow, kSql)
+TABLE_RANGE_STATEMENTS_ON(Apg, ApgRow, kSql)
 
-int32_t Apg_FetchDnl(ApgRow* row) { return Fetched(Sql_Fetch(&s_dnl, kDnlOut), kDnlOut, row); }
-
-int32_t Apg_CloseDnl() { return Sql_Close(&s_dnl); }
-
-int32_t Apg_OpenRange(const char* from, const char* to) {
-  CopyText(in.from, from);
-  CopyText(in.to, to);
-  return Sql_Open(&s_range, kRangeIn);
-}
-
-int32_t Apg_FetchRange(ApgRow* row) {
-  return Fetched(Sql_Fetch(&s_range, kRangeOut), kRangeOut, row);
-}
-
-int32_t Apg_CloseRange() { return Sql_Close(&s_range); }
-
-int32_t Apg_PKeyRead(ApgRow* row) {
-  CopyText(in.key, row->ApgApg);
-  int32_t rc = Sql_SelectInto(&s_read, kKeyIn, kReadOut);
-  if (rc == 0 || Sql_RowFailed()) {
-    Sql_Deliver(kReadOut, h, row);
-  } else {
-    memset(row, 0, sizeof *row);
-    CopyText(row->ApgApg, in.key);
-  }
-  return rc;
-}
-
-int32_t Apg_PKeyFrei(const ApgRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_frei, kSentIn);
-}
-
-int32_t Apg_PKeyDel(const ApgRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_del, kSentIn);
-}
-
-int32_t Apg_PKeyMark(const ApgRow& row, const char* marker) {
-  CopyText(in.marker, marker);
-  CopyText(in.key, row.ApgApg);
-  return Sql_Change(&s_mark, kMarkIn);
-}
+int32_t Apg_PKeyRead(ApgRow* row) { return Tbl_Read(kSql, row); }

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "db/table.h"
+
 struct ApgRow {
   char ApgApg[11];  // group number, key
   char ApgBez[31];
@@ -39,26 +41,11 @@ struct ApgRow {
   char ApgErf[9];
 };
 
-// Marked groups with a cost-centre assignment valid today (valid-to today
-// included), one row per such assignment, ordered by production area.
-int32_t Apg_OpenDnl(const char* marker);
-int32_t Apg_FetchDnl(ApgRow* row);  // fills row only on 0; ApgDat untouched
-int32_t Apg_CloseDnl();
-
-// Groups whose number lies strictly between from and to, by number.
-int32_t Apg_OpenRange(const char* from, const char* to);
-int32_t Apg_FetchRange(ApgRow* row);  // fills row only on 0; ApgDat untouched
-int32_t Apg_CloseRange();
-
-// Reads the group row->ApgApg. On a nonzero result the row keeps only its
-// key; every other field is emptied.
+// The statements of db/table.h. The download cursor: the marked groups with
+// a cost-centre assignment valid today (valid-to today included), one row
+// per such assignment, by production area; ApgDat is never filled. The
+// key-range cursor: groups whose number lies strictly between from and to,
+// by number. The releases compare the marker and the action code.
+TABLE_STATEMENTS(Apg, ApgRow);
+TABLE_RANGE_STATEMENTS(Apg, ApgRow);
 int32_t Apg_PKeyRead(ApgRow* row);
-
-// The releases of a group whose record was sent: un-mark it (ApgDwn and
-// ApgDna emptied, ApgDat the database's time) or delete it; each only while
-// the group still carries the marker and action code of sent (1403
-// otherwise). Guarded changes.
-int32_t Apg_PKeyFrei(const ApgRow& sent);
-int32_t Apg_PKeyDel(const ApgRow& sent);
-// Re-marking: action "AEN", the marker, the user "KoraSys", ApgDat now.
-int32_t Apg_PKeyMark(const ApgRow& row, const char* marker);

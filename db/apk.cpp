@@ -5,9 +5,7 @@
 // and Sql_Deliver hands exactly those fields to the caller.
 #include "db/apk.h"
 
-#include <cstring>
-
-#include "db/sql.h"
+#include "db/table.h"
 #include "support/text.h"
 
 namespace {
@@ -92,85 +90,45 @@ const std::array<HostVar, 35> kReadOut = Hv_Variant(
     kRangeOut,
     {{0, HvStr(h.ApkApk)}, {30, HvStr(h.ApkDna)}, {31, HvStr(h.ApkDwn)}, {34, HvI32(&h.ApkAba)}});
 
-const HostVar kMarkerIn[] = {HvStr(in.marker)};
 const HostVar kRangeIn[] = {HvStr(in.lower), HvStr(in.upper)};
 const HostVar kKeyIn[] = {HvStr(in.key)};
 const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna), HvStr(in.dat)};
 const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
 const HostVar kAfoIn[] = {HvI32(&in.delta), HvStr(in.key)};
+const HostVar kKeyFields[] = {HvStr(h.ApkApk)};
+
+void Key(const ApkRow& row) { CopyText(in.key, row.ApkApk); }
 
 // The row as it was sent, for the releases' conditions.
 void Sent(const ApkRow& sent) {
-  CopyText(in.key, sent.ApkApk);
+  Key(sent);
   CopyText(in.dwn, sent.ApkDwn);
   CopyText(in.dna, sent.ApkDna);
   CopyText(in.dat, sent.ApkDat[0] ? sent.ApkDat : " ");
 }
 
-// A fetched row goes to the caller also when it failed, for its key.
-template <class List>
-int32_t Fetched(int32_t rc, const List& list, ApkRow* row) {
-  if (rc == 0 || Sql_RowFailed()) Sql_Deliver(list, h, row);
-  return rc;
-}
+TABLE_SQL(ApkRow, kKeyFields);
 
 }  // namespace
 
-int32_t Apk_OpenDnl(const char* marker) {
-  CopyText(in.marker, marker);
-  return Sql_Open(&s_dnl, kMarkerIn);
-}
-
-int32_t Apk_FetchDnl(ApkRow* row) { return Fetched(Sql_Fetch(&s_dnl, kDnlOut), kDnlOut, row); }
-
-int32_t Apk_CloseDnl() { return Sql_Close(&s_dnl); }
+TABLE_STATEMENTS_ON(Apk, ApkRow, kSql)
 
 int32_t Apk_OpenRange(const char* lower, const char* upper, int16_t variant) {
-  if (variant != 1) return SQL_CURSOR_INVALID;
-  CopyText(in.lower, lower);
-  CopyText(in.upper, upper);
-  return Sql_Open(&s_range, kRangeIn);
+  return variant == 1 ? Tbl_OpenRange(kSql, lower, upper) : SQL_CURSOR_INVALID;
 }
 
 int32_t Apk_FetchRange(ApkRow* row, int16_t variant) {
-  if (variant != 1) return SQL_CURSOR_INVALID;
-  return Fetched(Sql_Fetch(&s_range, kRangeOut), kRangeOut, row);
+  return variant == 1 ? Tbl_Fetch(kSql, &s_range, kRangeOut, row) : SQL_CURSOR_INVALID;
 }
 
 int32_t Apk_CloseRange(int16_t variant) {
   return variant == 1 ? Sql_Close(&s_range) : SQL_CURSOR_INVALID;
 }
 
-int32_t Apk_PKeyRead(ApkRow* row) {
-  CopyText(in.key, row->ApkApk);
-  int32_t rc = Sql_SelectInto(&s_read, kKeyIn, kReadOut);
-  if (rc == 0 || Sql_RowFailed()) {
-    Sql_Deliver(kReadOut, h, row);
-    return rc;
-  }
-  memset(row, 0, sizeof *row);
-  CopyText(row->ApkApk, in.key);
-  return rc;
-}
+int32_t Apk_PKeyRead(ApkRow* row) { return Tbl_Read(kSql, row); }
 
-int32_t Apk_PKeyFrei(const ApkRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_frei, kSentIn);
-}
-
-int32_t Apk_PKeyDel(const ApkRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_del, kSentIn);
-}
-
-int32_t Apk_PKeyMark(const ApkRow& row, const char* marker) {
-  CopyText(in.marker, marker);
-  CopyText(in.key, row.ApkApk);
-  return Sql_Change(&s_mark, kMarkIn);
-}
-
-int32_t Apk_PKeyAfo(const char* apk, int32_t delta) {
+int32_t Apk_PKeyAfo(const char* apk, int32_t delta, SqlBatch* batch) {
   in.delta = delta;
   CopyText(in.key, apk);
-  return Sql_Change(&s_afo, kAfoIn);
+  return Sql_ChangeIn(batch, &s_afo, kAfoIn);
 }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "db/table.h"
+
 struct ApkRow {
   char ApkApk[13];  // order number, the key
   char ApkBz1[31];
@@ -52,12 +54,10 @@ struct ApkRow {
   int32_t ApkAba;
 };
 
-// Download cursor: the rows whose ApkDwn equals marker (at most 8
-// characters), ordered by production area. The fetch fills row only on 0
-// (or, for a row that fails, as far as its values go).
-int32_t Apk_OpenDnl(const char* marker);
-int32_t Apk_FetchDnl(ApkRow* row);
-int32_t Apk_CloseDnl();
+// The statements of db/table.h. The download cursor: the rows whose ApkDwn
+// equals marker (at most 8 characters), by production area. The releases
+// compare the marker, the action code and the change time.
+TABLE_STATEMENTS(Apk, ApkRow);
 
 // Key-range cursor: the rows whose order number lies strictly between lower
 // and upper, ascending (variant 1; any other variant is refused with
@@ -70,15 +70,7 @@ int32_t Apk_CloseRange(int16_t variant);
 // other result every field except ApkApk is emptied.
 int32_t Apk_PKeyRead(ApkRow* row);
 
-// The releases of a row whose record was sent: un-mark it (empty ApkDwn and
-// ApkDna, ApkDat the database's time), or delete it. Each acts only while
-// the row still carries the marker, the action code and the change time that
-// the download cursor delivered in sent, and gives 1403 otherwise. Guarded
-// changes: committed at once, or kept in the open unit of work.
-int32_t Apk_PKeyFrei(const ApkRow& sent);
-int32_t Apk_PKeyDel(const ApkRow& sent);
-// Re-marking: action "AEN", the marker, the user "KoraSys", ApkDat now.
-int32_t Apk_PKeyMark(const ApkRow& row, const char* marker);
 // The operation count of order apk changes by delta (a missing count counts
-// as 0); ApkDat becomes the database's time.
-int32_t Apk_PKeyAfo(const char* apk, int32_t delta);
+// as 0); ApkDat becomes the database's time. A guarded change, run now or
+// added to batch.
+int32_t Apk_PKeyAfo(const char* apk, int32_t delta, SqlBatch* batch = nullptr);

@@ -5,9 +5,7 @@
 // and Sql_Deliver hands exactly those fields to the caller.
 #include "db/apl.h"
 
-#include <cstring>
-
-#include "db/sql.h"
+#include "db/table.h"
 #include "support/text.h"
 
 namespace {
@@ -37,10 +35,10 @@ SqlStmt s_read(
     ":b62:b63,:b64:b65,:b66:b67,:b68:b69,:b70:b71,:b72:b73  from Kvs531Apl where AplApl=:b0");
 
 // The releases act only on the row as it was sent: same marker, same action.
-SqlChange s_frei = SQL_CHANGE(
-    "Apl_PKeyFrei",
-    "update KVS531Apl  set AplDwn=NULL,AplDna=NULL,AplDat=sysdate where AplApl=:b0 and "
-    "AplDwn=:b1 and AplDna=:b2");
+SqlChange s_frei =
+    SQL_CHANGE("Apl_PKeyFrei",
+               "update KVS531Apl  set AplDwn=NULL,AplDna=NULL,AplDat=sysdate where AplApl=:b0 and "
+               "AplDwn=:b1 and AplDna=:b2");
 SqlChange s_del = SQL_CHANGE(
     "Apl_PKeyDel", "delete  from Kvs531Apl  where AplApl=:b0 and AplDwn=:b1 and AplDna=:b2");
 SqlChange s_mark = SQL_CHANGE(
@@ -57,85 +55,39 @@ struct {
 
 // The download cursor: AplSts and AplSis with 16 bits, AplSta with 32.
 const HostVar kDnlOut[] = {
-    HvKey(h.AplApl),   HvStr(h.AplBez),   HvStr(h.AplTxt),   HvStr(h.AplApg),   HvStr(h.AplFbe),
-    HvI16w(&h.AplSts), HvI16w(&h.AplSis), HvI32(&h.AplApr),  HvI32(&h.AplAaf),  HvStr(h.AplUbg),
-    HvStr(h.AplUdt),   HvI32(&h.AplTag),  HvFlt(&h.AplVrf),  HvFlt(&h.AplRsp),  HvFlt(&h.AplRsi),
-    HvFlt(&h.AplAfp),  HvFlt(&h.AplAfi),  HvFlt(&h.AplPau),  HvFlt(&h.AplUnt),  HvFlt(&h.AplIak),
-    HvI32(&h.AplAvt),  HvFlt(&h.AplKap),  HvFlt(&h.AplAvr),  HvFlt(&h.AplAvp),  HvStr(h.AplSt1),
-    HvStr(h.AplSt2),   HvStr(h.AplSt3),   HvFlt(&h.AplSf1),  HvFlt(&h.AplSf2),  HvFlt(&h.AplSf3),
-    HvStr(h.AplZf1),   HvStr(h.AplZf2),   HvStr(h.AplZf3),   HvStr(h.AplDna),   HvStr(h.AplDwn),
+    HvKey(h.AplApl),   HvStr(h.AplBez),   HvStr(h.AplTxt),  HvStr(h.AplApg),  HvStr(h.AplFbe),
+    HvI16w(&h.AplSts), HvI16w(&h.AplSis), HvI32(&h.AplApr), HvI32(&h.AplAaf), HvStr(h.AplUbg),
+    HvStr(h.AplUdt),   HvI32(&h.AplTag),  HvFlt(&h.AplVrf), HvFlt(&h.AplRsp), HvFlt(&h.AplRsi),
+    HvFlt(&h.AplAfp),  HvFlt(&h.AplAfi),  HvFlt(&h.AplPau), HvFlt(&h.AplUnt), HvFlt(&h.AplIak),
+    HvI32(&h.AplAvt),  HvFlt(&h.AplKap),  HvFlt(&h.AplAvr), HvFlt(&h.AplAvp), HvStr(h.AplSt1),
+    HvStr(h.AplSt2),   HvStr(h.AplSt3),   HvFlt(&h.AplSf1), HvFlt(&h.AplSf2), HvFlt(&h.AplSf3),
+    HvStr(h.AplZf1),   HvStr(h.AplZf2),   HvStr(h.AplZf3),  HvStr(h.AplDna),  HvStr(h.AplDwn),
     HvI32(&h.AplSta),  HvStr(h.AplErf)};
 // The key-range cursor: AplSta with 16 bits.
 const std::array<HostVar, 37> kRangeOut = Hv_Variant(kDnlOut, {{35, HvI16w(&h.AplSta)}});
 // The read: as the key-range cursor, the key as it stands.
 const std::array<HostVar, 37> kReadOut = Hv_Variant(kRangeOut, {{0, HvStr(h.AplApl)}});
 
-const HostVar kMarkerIn[] = {HvStr(in.marker)};
 const HostVar kRangeIn[] = {HvStr(in.from), HvStr(in.to)};
 const HostVar kKeyIn[] = {HvStr(in.key)};
 const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna)};
 const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
+const HostVar kKeyFields[] = {HvStr(h.AplApl)};
 
+void Key(const AplRow& row) { CopyText(in.key, row.AplApl); }
+
+// The row as it was sent, for the releases' conditions.
 void Sent(const AplRow& sent) {
-  CopyText(in.key, sent.AplApl);
+  Key(sent);
   CopyText(in.dwn, sent.AplDwn);
   CopyText(in.dna, sent.AplDna);
 }
 
-// A fetched row goes to the caller also when it failed, for its key.
-template <class List>
-int32_t Fetched(int32_t rc, const List& list, AplRow* row) {
-  if (rc == 0 || Sql_RowFailed()) Sql_Deliver(list, h, row);
-  return rc;
-}
+TABLE_SQL(AplRow, kKeyFields);
 
 }  // namespace
 
-int32_t Apl_OpenDnl(const char* marker) {
-  CopyText(in.marker, marker);
-  return Sql_Open(&s_dnl, kMarkerIn);
-}
+TABLE_STATEMENTS_ON(Apl, AplRow, kSql)
+TABLE_RANGE_STATEMENTS_ON(Apl, AplRow, kSql)
 
-int32_t Apl_FetchDnl(AplRow* row) { return Fetched(Sql_Fetch(&s_dnl, kDnlOut), kDnlOut, row); }
-
-int32_t Apl_CloseDnl() { return Sql_Close(&s_dnl); }
-
-int32_t Apl_OpenRange(const char* from, const char* to) {
-  CopyText(in.from, from);
-  CopyText(in.to, to);
-  return Sql_Open(&s_range, kRangeIn);
-}
-
-int32_t Apl_FetchRange(AplRow* row) {
-  return Fetched(Sql_Fetch(&s_range, kRangeOut), kRangeOut, row);
-}
-
-int32_t Apl_CloseRange() { return Sql_Close(&s_range); }
-
-int32_t Apl_PKeyRead(AplRow* row) {
-  CopyText(in.key, row->AplApl);
-  int32_t rc = Sql_SelectInto(&s_read, kKeyIn, kReadOut);
-  if (rc == 0 || Sql_RowFailed()) {
-    Sql_Deliver(kReadOut, h, row);
-  } else {
-    memset(row, 0, sizeof *row);
-    CopyText(row->AplApl, in.key);
-  }
-  return rc;
-}
-
-int32_t Apl_PKeyFrei(const AplRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_frei, kSentIn);
-}
-
-int32_t Apl_PKeyDel(const AplRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_del, kSentIn);
-}
-
-int32_t Apl_PKeyMark(const AplRow& row, const char* marker) {
-  CopyText(in.marker, marker);
-  CopyText(in.key, row.AplApl);
-  return Sql_Change(&s_mark, kMarkIn);
-}
+int32_t Apl_PKeyRead(AplRow* row) { return Tbl_Read(kSql, row); }

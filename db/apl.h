@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "db/table.h"
+
 struct AplRow {
   char AplApl[11];  // workplace number, key
   char AplBez[31];
@@ -48,26 +50,11 @@ struct AplRow {
   char AplErf[9];
 };
 
-// Marked workplaces, ordered by production area. AplUdt comes in the
-// database's own date form (cut to 14 characters); AplDat is untouched.
-int32_t Apl_OpenDnl(const char* marker);
-int32_t Apl_FetchDnl(AplRow* row);  // fills row only on 0
-int32_t Apl_CloseDnl();
-
-// Workplaces whose number lies strictly between from and to, by number.
-int32_t Apl_OpenRange(const char* from, const char* to);
-int32_t Apl_FetchRange(AplRow* row);  // fills row only on 0; AplDat untouched
-int32_t Apl_CloseRange();
-
-// Reads the workplace row->AplApl. On a nonzero result the row keeps only
-// its key; every other field is emptied.
+// The statements of db/table.h. The download cursor: the marked workplaces,
+// by production area; AplUdt comes in the database's own date form (cut to
+// 14 characters), AplDat is never filled. The key-range cursor: workplaces
+// whose number lies strictly between from and to, by number. The releases
+// compare the marker and the action code.
+TABLE_STATEMENTS(Apl, AplRow);
+TABLE_RANGE_STATEMENTS(Apl, AplRow);
 int32_t Apl_PKeyRead(AplRow* row);
-
-// The releases of a workplace whose record was sent: un-mark it (AplDwn and
-// AplDna emptied, AplDat the database's time) or delete it; each only while
-// the workplace still carries the marker and action code of sent (1403
-// otherwise). Guarded changes.
-int32_t Apl_PKeyFrei(const AplRow& sent);
-int32_t Apl_PKeyDel(const AplRow& sent);
-// Re-marking: action "AEN", the marker, the user "KoraSys", AplDat now.
-int32_t Apl_PKeyMark(const AplRow& row, const char* marker);

@@ -6,9 +6,8 @@
 #include "db/app.h"
 
 #include <array>
-#include <cstring>
 
-#include "db/sql.h"
+#include "db/table.h"
 #include "support/text.h"
 
 namespace {
@@ -46,11 +45,11 @@ SqlStmt s_read(APP_SELECT_COLUMNS
 
 // The releases act only on the row as it was sent: same marker, same action
 // code, same change time (a NULL time compares as one blank).
-SqlChange s_frei = SQL_CHANGE(
-    "App_PKeyFrei",
-    "update KVS504App  set AppDwn=NULL,AppDna=NULL,AppDat=sysdate where (AppApk=:b0 and "
-    "AppApp=:b1) and AppDwn=:b2 and AppDna=:b3 and "
-    "coalesce(TO_CHAR(AppDat,'yyyymmddHH24MISS'),' ')=:b4");
+SqlChange s_frei =
+    SQL_CHANGE("App_PKeyFrei",
+               "update KVS504App  set AppDwn=NULL,AppDna=NULL,AppDat=sysdate where (AppApk=:b0 and "
+               "AppApp=:b1) and AppDwn=:b2 and AppDna=:b3 and "
+               "coalesce(TO_CHAR(AppDat,'yyyymmddHH24MISS'),' ')=:b4");
 SqlChange s_del = SQL_CHANGE(
     "App_PKeyDel",
     "delete  from Kvs504App  where (AppApk=:b0 and AppApp=:b1) and AppDwn=:b2 and AppDna=:b3 "
@@ -93,18 +92,18 @@ constexpr size_t kSsn = 54, kSta = 57;  // AppSsn and AppSta in the list
 
 // The key-range cursor and the read: AppSsn and AppSta in 16 bits; the read
 // takes the key as it stands.
-const std::array<HostVar, kColumns> kStdOut =
+const std::array<HostVar, kColumns> kRangeOut =
     Hv_Variant(kDnlOut, {{kSsn, HvI16w(&h.AppSsn)}, {kSta, HvI16w(&h.AppSta)}});
 const std::array<HostVar, kColumns> kReadOut =
-    Hv_Variant(kStdOut, {{0, HvStr(h.AppApk)}, {1, HvStr(h.AppApp)}});
+    Hv_Variant(kRangeOut, {{0, HvStr(h.AppApk)}, {1, HvStr(h.AppApp)}});
 
-const HostVar kMarkerIn[] = {HvStr(in.marker)};
 const HostVar kRangeIn[] = {HvStr(in.lower_apk), HvStr(in.lower_apk), HvStr(in.lower_app),
                             HvStr(in.upper_apk), HvStr(in.upper_apk), HvStr(in.upper_app)};
 const HostVar kKeyIn[] = {HvStr(in.key_apk), HvStr(in.key_app)};
 const HostVar kSentIn[] = {HvStr(in.key_apk), HvStr(in.key_app), HvStr(in.dwn), HvStr(in.dna),
                            HvStr(in.dat)};
 const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key_apk), HvStr(in.key_app)};
+const HostVar kKeyFields[] = {HvStr(h.AppApk), HvStr(h.AppApp)};
 
 void Key(const AppRow& row) {
   CopyText(in.key_apk, row.AppApk);
@@ -119,28 +118,11 @@ void Sent(const AppRow& sent) {
   CopyText(in.dat, sent.AppDat[0] ? sent.AppDat : " ");
 }
 
-// Every field of row but the key emptied.
-void KeyOnly(AppRow* row) {
-  Key(*row);
-  memset(row, 0, sizeof *row);
-  CopyText(row->AppApk, in.key_apk);
-  CopyText(row->AppApp, in.key_app);
-}
+TABLE_SQL(AppRow, kKeyFields);
 
 }  // namespace
 
-int32_t App_OpenDnl(const char* marker) {
-  CopyText(in.marker, marker);
-  return Sql_Open(&s_dnl, kMarkerIn);
-}
-
-int32_t App_FetchDnl(AppRow* row) {
-  int32_t rc = Sql_Fetch(&s_dnl, kDnlOut);
-  if (rc == 0 || Sql_RowFailed()) Sql_Deliver(kDnlOut, h, row);
-  return rc;
-}
-
-int32_t App_CloseDnl() { return Sql_Close(&s_dnl); }
+TABLE_STATEMENTS_ON(App, AppRow, kSql)
 
 int32_t App_OpenRange(const char* lower_apk, const char* lower_app, const char* upper_apk,
                       const char* upper_app, int16_t variant) {
@@ -154,11 +136,8 @@ int32_t App_OpenRange(const char* lower_apk, const char* lower_app, const char* 
 
 int32_t App_FetchRange(AppRow* row, int16_t variant) {
   if (variant != 1) return SQL_CURSOR_INVALID;
-  int32_t rc = Sql_Fetch(&s_range, kStdOut);
-  if (rc == 0 || Sql_RowFailed())
-    Sql_Deliver(kStdOut, h, row);
-  else
-    KeyOnly(row);
+  const int32_t rc = Tbl_Fetch(kSql, &s_range, kRangeOut, row);
+  if (rc != 0 && !Sql_RowFailed()) Tbl_KeyOnly(kSql, row);
   return rc;
 }
 
@@ -166,31 +145,7 @@ int32_t App_CloseRange(int16_t variant) {
   return variant == 1 ? Sql_Close(&s_range) : SQL_CURSOR_INVALID;
 }
 
-int32_t App_PKeyRead(AppRow* row) {
-  Key(*row);
-  int32_t rc = Sql_SelectInto(&s_read, kKeyIn, kReadOut);
-  if (rc == 0 || Sql_RowFailed())
-    Sql_Deliver(kReadOut, h, row);
-  else
-    KeyOnly(row);
-  return rc;
-}
-
-int32_t App_PKeyFrei(const AppRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_frei, kSentIn);
-}
-
-int32_t App_PKeyDel(const AppRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_del, kSentIn);
-}
-
-int32_t App_PKeyMark(const AppRow& row, const char* marker) {
-  CopyText(in.marker, marker);
-  Key(row);
-  return Sql_Change(&s_mark, kMarkIn);
-}
+int32_t App_PKeyRead(AppRow* row) { return Tbl_Read(kSql, row); }
 
 int32_t App_FreiBegin() { return Sql_Join(&s_frei_unit); }
 

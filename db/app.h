@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "db/table.h"
+
 struct AppRow {
   char AppApk[13];  // order number, first part of the key
   char AppApp[6];   // operation number, second part of the key
@@ -64,12 +66,10 @@ struct AppRow {
   char AppErf[9];
 };
 
-// Download cursor: the rows whose AppDwn equals marker (at most 8
-// characters), ordered by production area. The fetch fills row only on 0
-// (or, for a row that fails, as far as its values go).
-int32_t App_OpenDnl(const char* marker);
-int32_t App_FetchDnl(AppRow* row);
-int32_t App_CloseDnl();
+// The statements of db/table.h. The download cursor: the rows whose AppDwn
+// equals marker (at most 8 characters), by production area. The releases
+// compare the marker, the action code and the change time.
+TABLE_STATEMENTS(App, AppRow);
 
 // Key-range cursor, variant 1: the rows whose (order number, operation
 // number) lies strictly between (lower_apk, lower_app) and (upper_apk,
@@ -84,15 +84,6 @@ int32_t App_CloseRange(int16_t variant);
 // Reads the row of (row->AppApk, row->AppApp). On any result other than 0
 // every field but the key is emptied.
 int32_t App_PKeyRead(AppRow* row);
-
-// The releases of an operation whose record was sent: un-mark it (empty
-// AppDwn and AppDna, AppDat the database's time), or delete it; each only
-// while the row still carries the marker, action code and change time the
-// download cursor delivered in sent (1403 otherwise). Guarded changes.
-int32_t App_PKeyFrei(const AppRow& sent);
-int32_t App_PKeyDel(const AppRow& sent);
-// Re-marking: action "AEN", the marker, the user "KoraSys", AppDat now.
-int32_t App_PKeyMark(const AppRow& row, const char* marker);
 
 // The release of an operation and the change of its order's operation count
 // stand or fall together: App_FreiBegin opens their savepoint, App_FreiEnd

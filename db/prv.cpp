@@ -5,9 +5,7 @@
 // and Sql_Deliver hands exactly those fields to the caller.
 #include "db/prv.h"
 
-#include <cstring>
-
-#include "db/sql.h"
+#include "db/table.h"
 #include "support/text.h"
 
 namespace {
@@ -37,7 +35,7 @@ SqlStmt s_read(
 
 // The releases act only on the row as it was sent: same marker, same action
 // code, same change time (a NULL time compares as one blank).
-#define PRV_AS_SENT                                       \
+#define PRV_AS_SENT                                      \
   " where PrvPnr=:b0 and PrvDwn=:b1 and PrvDna=:b2 and " \
   "coalesce(TO_CHAR(PrvDat,'yyyymmddHH24MISS'),' ')=:b3"
 
@@ -48,8 +46,7 @@ SqlChange s_loe = SQL_CHANGE(
     "update Kvs510Prv  set PrvAwn=NULL,PrvGvo=NULL,PrvGbi=NULL,PrvAvn=NULL,PrvAbi=NULL,PrvAnw=0,"
     "PrvApp=0,PrvApl=0,PrvDwn=NULL,PrvDna=NULL,PrvDat=sysdate" PRV_AS_SENT
     " and coalesce(PrvAwa,0)<>3");
-SqlChange s_del =
-    SQL_CHANGE("Prv_PKeyDel", "delete  from Kvs510Prv " PRV_AS_SENT " and PrvAwa=3");
+SqlChange s_del = SQL_CHANGE("Prv_PKeyDel", "delete  from Kvs510Prv " PRV_AS_SENT " and PrvAwa=3");
 SqlChange s_mark = SQL_CHANGE(
     "Prv_PKeyMark",
     "update Kvs510Prv  set PrvDna='AEN',PrvDwn=:b0,PrvErf='KoraSys',PrvDat=sysdate where "
@@ -62,93 +59,49 @@ struct {
   char dwn[9], dna[4], dat[15];
 } in;
 
-const HostVar kDnlOut[] = {
-    HvKey(h.PrvPnr),   HvStr(h.PrvGvo),   HvStr(h.PrvGbi),   HvI32(&h.PrvBer),  HvStr(h.PrvKst),
-    HvStr(h.PrvFbe),   HvI32(&h.PrvMmb),  HvStr(h.PrvZf1),   HvStr(h.PrvZf2),   HvStr(h.PrvZf3),
-    HvStr(h.PrvDna),   HvStr(h.PrvDwn),   HvI32(&h.PrvAwa),  HvStr(h.PrvAwn),   HvI32(&h.PrvAnw),
-    HvStr(h.PrvAvn),   HvStr(h.PrvAbi),   HvI32(&h.PrvApl),  HvI32(&h.PrvApp),  HvI32(&h.PrvPzm),
-    HvI16w(&h.PrvSta), HvStr(h.PrvDat),   HvStr(h.PrvErf)};
+const HostVar kDnlOut[] = {HvKey(h.PrvPnr),   HvStr(h.PrvGvo),  HvStr(h.PrvGbi),  HvI32(&h.PrvBer),
+                           HvStr(h.PrvKst),   HvStr(h.PrvFbe),  HvI32(&h.PrvMmb), HvStr(h.PrvZf1),
+                           HvStr(h.PrvZf2),   HvStr(h.PrvZf3),  HvStr(h.PrvDna),  HvStr(h.PrvDwn),
+                           HvI32(&h.PrvAwa),  HvStr(h.PrvAwn),  HvI32(&h.PrvAnw), HvStr(h.PrvAvn),
+                           HvStr(h.PrvAbi),   HvI32(&h.PrvApl), HvI32(&h.PrvApp), HvI32(&h.PrvPzm),
+                           HvI16w(&h.PrvSta), HvStr(h.PrvDat),  HvStr(h.PrvErf)};
 const HostVar kRangeOut[] = {
-    HvKey(h.PrvPnr),   HvStr(h.PrvGvo),   HvStr(h.PrvGbi),   HvI32(&h.PrvBer),  HvStr(h.PrvKst),
-    HvStr(h.PrvFbe),   HvI32(&h.PrvMmb),  HvStr(h.PrvZf1),   HvStr(h.PrvZf2),   HvStr(h.PrvZf3),
-    HvStr(h.PrvDna),   HvStr(h.PrvDwn),   HvI32(&h.PrvAwa),  HvStr(h.PrvAwn),   HvI32(&h.PrvAnw),
-    HvStr(h.PrvAvn),   HvStr(h.PrvAbi),   HvI32(&h.PrvApl),  HvI32(&h.PrvApp),  HvI32(&h.PrvPzm),
-    HvI16w(&h.PrvSta), HvStr(h.PrvErf),   HvStr(h.PrvNam),   HvStr(h.PrvStr),   HvStr(h.PrvOrt)};
+    HvKey(h.PrvPnr),   HvStr(h.PrvGvo),  HvStr(h.PrvGbi),  HvI32(&h.PrvBer), HvStr(h.PrvKst),
+    HvStr(h.PrvFbe),   HvI32(&h.PrvMmb), HvStr(h.PrvZf1),  HvStr(h.PrvZf2),  HvStr(h.PrvZf3),
+    HvStr(h.PrvDna),   HvStr(h.PrvDwn),  HvI32(&h.PrvAwa), HvStr(h.PrvAwn),  HvI32(&h.PrvAnw),
+    HvStr(h.PrvAvn),   HvStr(h.PrvAbi),  HvI32(&h.PrvApl), HvI32(&h.PrvApp), HvI32(&h.PrvPzm),
+    HvI16w(&h.PrvSta), HvStr(h.PrvErf),  HvStr(h.PrvNam),  HvStr(h.PrvStr),  HvStr(h.PrvOrt)};
 const HostVar kReadOut[] = {
-    HvStr(h.PrvPnr),  HvStr(h.PrvGvo),  HvStr(h.PrvGbi),  HvI32(&h.PrvBer),  HvStr(h.PrvKst),
-    HvStr(h.PrvFbe),  HvI32(&h.PrvMmb), HvStr(h.PrvZf1),  HvStr(h.PrvZf2),   HvStr(h.PrvZf3),
-    HvI16w(&h.PrvSta), HvStr(h.PrvErf), HvStr(h.PrvDna),  HvStr(h.PrvDwn),   HvStr(h.PrvAwn),
-    HvI32(&h.PrvAwa), HvI32(&h.PrvAnw), HvI32(&h.PrvApl), HvI32(&h.PrvApp),  HvI32(&h.PrvPzm),
-    HvStr(h.PrvAvn),  HvStr(h.PrvAbi),  HvStr(h.PrvNam),  HvStr(h.PrvStr),   HvStr(h.PrvOrt)};
+    HvStr(h.PrvPnr),   HvStr(h.PrvGvo),  HvStr(h.PrvGbi),  HvI32(&h.PrvBer), HvStr(h.PrvKst),
+    HvStr(h.PrvFbe),   HvI32(&h.PrvMmb), HvStr(h.PrvZf1),  HvStr(h.PrvZf2),  HvStr(h.PrvZf3),
+    HvI16w(&h.PrvSta), HvStr(h.PrvErf),  HvStr(h.PrvDna),  HvStr(h.PrvDwn),  HvStr(h.PrvAwn),
+    HvI32(&h.PrvAwa),  HvI32(&h.PrvAnw), HvI32(&h.PrvApl), HvI32(&h.PrvApp), HvI32(&h.PrvPzm),
+    HvStr(h.PrvAvn),   HvStr(h.PrvAbi),  HvStr(h.PrvNam),  HvStr(h.PrvStr),  HvStr(h.PrvOrt)};
 
-const HostVar kMarkerIn[] = {HvStr(in.marker)};
 const HostVar kRangeIn[] = {HvStr(in.from), HvStr(in.to)};
 const HostVar kKeyIn[] = {HvStr(in.key)};
 const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna), HvStr(in.dat)};
 const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
 
+void Key(const PrvRow& row) { CopyText(in.key, row.PrvPnr); }
+
+// The row as it was sent, for the releases' conditions.
 void Sent(const PrvRow& sent) {
-  CopyText(in.key, sent.PrvPnr);
+  Key(sent);
   CopyText(in.dwn, sent.PrvDwn);
   CopyText(in.dna, sent.PrvDna);
   CopyText(in.dat, sent.PrvDat[0] ? sent.PrvDat : " ");
 }
 
-// A fetched row goes to the caller also when it failed, for its key.
-template <class List>
-int32_t Fetched(int32_t rc, const List& list, PrvRow* row) {
-  if (rc == 0 || Sql_RowFailed()) Sql_Deliver(list, h, row);
-  return rc;
-}
+TABLE_SQL(PrvRow, {});
 
 }  // namespace
 
-int32_t Prv_OpenDnl(const char* marker) {
-  CopyText(in.marker, marker);
-  return Sql_Open(&s_dnl, kMarkerIn);
-}
+TABLE_STATEMENTS_ON(Prv, PrvRow, kSql)
+TABLE_RANGE_STATEMENTS_ON(Prv, PrvRow, kSql)
 
-// Name, street and place are not selected: they keep what they held.
-int32_t Prv_FetchDnl(PrvRow* row) { return Fetched(Sql_Fetch(&s_dnl, kDnlOut), kDnlOut, row); }
+int32_t Prv_PKeyReadk(PrvRow* row) { return Tbl_Read(kSql, row); }
 
-int32_t Prv_CloseDnl() { return Sql_Close(&s_dnl); }
-
-int32_t Prv_OpenRange(const char* from, const char* to) {
-  CopyText(in.from, from);
-  CopyText(in.to, to);
-  return Sql_Open(&s_range, kRangeIn);
-}
-
-int32_t Prv_FetchRange(PrvRow* row) {
-  return Fetched(Sql_Fetch(&s_range, kRangeOut), kRangeOut, row);
-}
-
-int32_t Prv_CloseRange() { return Sql_Close(&s_range); }
-
-int32_t Prv_PKeyReadk(PrvRow* row) {
-  CopyText(in.key, row->PrvPnr);
-  int32_t rc = Sql_SelectInto(&s_read, kKeyIn, kReadOut);
-  if (rc == 0 || Sql_RowFailed()) Sql_Deliver(kReadOut, h, row);
-  return rc;
-}
-
-int32_t Prv_PKeyFrei(const PrvRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_frei, kSentIn);
-}
-
-int32_t Prv_PKeyLoe(const PrvRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_loe, kSentIn);
-}
-
-int32_t Prv_PKeyDel(const PrvRow& sent) {
-  Sent(sent);
-  return Sql_Change(&s_del, kSentIn);
-}
-
-int32_t Prv_PKeyMark(const PrvRow& row, const char* marker) {
-  CopyText(in.marker, marker);
-  CopyText(in.key, row.PrvPnr);
-  return Sql_Change(&s_mark, kMarkIn);
+int32_t Prv_PKeyLoe(const PrvRow& sent, SqlBatch* batch) {
+  return Tbl_Release(kSql, &s_loe, sent, batch);
 }

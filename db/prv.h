@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "db/table.h"
+
 struct PrvRow {
   char PrvPnr[9];   // personnel number, the key
   char PrvGvo[9];   // first day of validity, yyyymmdd
@@ -37,30 +39,20 @@ struct PrvRow {
   char PrvOrt[51];
 };
 
-// Download cursor: the persons carrying the marker, by production area.
-int32_t Prv_OpenDnl(const char* marker);
-// Fills row only on 0; PrvNam, PrvStr and PrvOrt are not selected.
-int32_t Prv_FetchDnl(PrvRow* row);
-int32_t Prv_CloseDnl();
-
-// Key-range cursor: personnel numbers from..to inclusive (compared as text)
-// whose first day of validity is today or earlier or not set, by number.
-int32_t Prv_OpenRange(const char* from, const char* to);
-int32_t Prv_FetchRange(PrvRow* row);  // fills row only on 0; PrvDat not selected
-int32_t Prv_CloseRange();
+// The statements of db/table.h. The download cursor: the persons carrying
+// the marker, by production area; PrvNam, PrvStr and PrvOrt are not
+// selected. The key-range cursor: personnel numbers from..to inclusive
+// (compared as text) whose first day of validity is today or earlier or not
+// set, by number; PrvDat not selected. The releases compare the marker, the
+// action code and the change time. Prv_PKeyDel deletes a row of PrvAwa 3.
+TABLE_STATEMENTS(Prv, PrvRow);
+TABLE_RANGE_STATEMENTS(Prv, PrvRow);
 
 // Reads the person row->PrvPnr; fills the row only on 0 (PrvDat not read).
 int32_t Prv_PKeyReadk(PrvRow* row);
 
-// The releases of a person whose records were sent, each only while the row
-// still carries the marker, the action code and the change time of sent
-// (1403 otherwise); guarded changes. Prv_PKeyFrei un-marks the row (PrvDwn
-// and PrvDna emptied, PrvDat the database's time). Prv_PKeyLoe withdraws a
-// leave ("LOE" without PrvAwa 3): PrvAwn, PrvGvo, PrvGbi, PrvAvn and PrvAbi
-// emptied, PrvAnw, PrvApp and PrvApl 0, and the row un-marked. Prv_PKeyDel
-// deletes a row of PrvAwa 3.
-int32_t Prv_PKeyFrei(const PrvRow& sent);
-int32_t Prv_PKeyLoe(const PrvRow& sent);
-int32_t Prv_PKeyDel(const PrvRow& sent);
-// Re-marking: action "AEN", the marker, the user "KoraSys", PrvDat now.
-int32_t Prv_PKeyMark(const PrvRow& row, const char* marker);
+// Withdraws a leave ("LOE" without PrvAwa 3) of a person whose records were
+// sent, only while the row is as it was sent (1403 otherwise): PrvAwn,
+// PrvGvo, PrvGbi, PrvAvn and PrvAbi emptied, PrvAnw, PrvApp and PrvApl 0,
+// and the row un-marked. A guarded change, run now or added to batch.
+int32_t Prv_PKeyLoe(const PrvRow& sent, SqlBatch* batch = nullptr);

@@ -1,187 +1,48 @@
-// The database session: login from the configuration file, choice of the
-// back end by the connect string (the back-end table), end-of-run commit.
+// The database session (see session.h).
 #include "db/session.h"
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
-
 #include "db/backend/backend.h"
-#include "support/ini.h"
-#include "support/platform.h"
+#include "db/sql.h"
+#include "db/test_seams.h"
+#include "support/text.h"
 
 namespace {
 
 DbBackend* g_backend = nullptr;
-char g_cause[400];  // why the last connect failed, for the operator
+SqlStmt* g_first = nullptr;  // constant-initialised before any registration
+bool g_unit = false;         // a unit of work is open
+int g_depth = 0;             // savepoints joined
+bool g_lock_timed_out = false;
+void (*g_commit_hook)() = nullptr;
+// The database's own text of the last call that failed (not a row that
+// failed its conversion), kept with its code so that it is told only
+// beside that code.
+int32_t g_error_rc = 0;
+char g_error[600];
 
-const DbBackendRow* g_rows = nullptr;  // nullptr: the build's own table
-int g_nrows = 0;
-const char* g_missing = "";
-char g_connect_error[600] = "";
-
-// The login text user/password@connect holds at most 100 characters.
-constexpr size_t kLoginMax = 100;
-
-// The row whose prefix the connect string starts with; "" matches any
-// non-empty value. nullptr for an empty connect string.
-const DbBackendRow* RowFor(const char* net8) {
-  if (net8[0] == '\0') return nullptr;
-  int n = 0;
-  const DbBackendRow* rows = Db_Backends(&n);
-  for (int i = 0; i < n; ++i) {
-    const size_t len = strlen(rows[i].prefix);
-    if (strncmp(net8, rows[i].prefix, len) == 0) return &rows[i];
-  }
-  return nullptr;
+int32_t CommitNow(DbBackend* be) {
+  int32_t rc = be->Commit();
+  Db_Note(be, rc, false);
+  if (rc == SQL_OK && g_commit_hook) g_commit_hook();
+  return rc;
 }
 
 }  // namespace
 
 DbBackend* Db_Backend() { return g_backend; }
 
-const DbBackendRow* Db_Backends(int* count) {
-  if (g_rows) {
-    *count = g_nrows;
-    return g_rows;
-  }
-  return Db_BuildBackends(count);
-}
-
-void Db_SetBackends(const DbBackendRow* rows, int count) {
-  g_rows = rows;
-  g_nrows = rows ? count : 0;
-}
-
-char* Db_BuiltBackends(char* out, int out_size) {
-  if (out_size <= 0) return out;
-  out[0] = '\0';
-  int n = 0;
-  const DbBackendRow* rows = Db_Backends(&n);
-  size_t used = 0;
-  for (int i = 0; i < n; ++i) {
-    if (!rows[i].create) continue;
-    bool seen = false;
-    for (int j = 0; j < i; ++j)
-      seen = seen || (rows[j].create && !strcmp(rows[j].name, rows[i].name));
-    if (seen) continue;
-    int w = snprintf(out + used, static_cast<size_t>(out_size) - used, "%s%s", used ? ", " : "",
-                     rows[i].name);
-    if (w < 0 || used + static_cast<size_t>(w) >= static_cast<size_t>(out_size)) {
-      out[used] = '\0';  // whole names only
-      break;
-    }
-    used += static_cast<size_t>(w);
-  }
-  return out;
-}
-
-const char* Db_MissingBackend() { return g_missing; }
-
-const char* Db_ConnectError() { return g_connect_error; }
-
-const char* Db_ConnectCause() { return g_cause; }
-
-namespace {
-
-void Cause(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Cause(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(g_cause, sizeof g_cause, fmt, ap);
-  va_end(ap);
-}
-
-// Why the back end row could not connect to target.
-void BackendCause(const DbBackendRow* row, const char* target, const char* net8, const char* user,
-                  int32_t rc) {
-  if (strcmp(row->name, "sqlite") == 0) {
-    PlatStat st;
-    if (Plat_Stat(target, &st) != 0 || st.kind == PLAT_MISSING)
-      Cause("the database file %s (NET8 %s) does not exist", target, net8);
-    else if (st.kind != PLAT_REGULAR)
-      Cause("the database file %s (NET8 %s) is no regular file", target, net8);
-    else
-      Cause("%s (NET8 %s) is no database the program can use: %s", target, net8, g_connect_error);
-  } else if (rc == SQL_LOGIN_REFUSED) {
-    Cause("the database %s refused the login \"%s\": %s", target, user, g_connect_error);
-  } else if (rc == SQL_NO_SUCH_DATABASE) {
-    Cause("the data source %s is unknown or its server cannot be reached: %s", target,
-          g_connect_error);
-  } else {
-    Cause("the database %s could not be connected: %s", target, g_connect_error);
-  }
-}
-
-}  // namespace
-
-int32_t Db_ConnectWith(const char* user, const char* password, const char* net8) {
-  dbDisconnect();
-  g_missing = "";
-  g_connect_error[0] = '\0';
-  g_cause[0] = '\0';
-  char login[kLoginMax + 2];
-  int n = snprintf(login, sizeof login, "%s/%s@%s", user, password, net8);
-  if (n < 0 || static_cast<size_t>(n) > kLoginMax) {
-    Cause("LOGIN, PASS and NET8 together hold more than %d characters",
-          static_cast<int>(kLoginMax) - 2);
-    return SQL_LOGIN_REFUSED;
-  }
-
-  const DbBackendRow* row = RowFor(net8);
-  if (!row) {
-    Cause("NET8 is missing or empty in the configuration %s", INI_FILE_PATH);
-    return SQL_NO_SUCH_DATABASE;
-  }
-  if (!row->create) {
-    g_missing = row->name;
-    Cause("NET8 names the %s database back end, which this build does not contain", row->name);
-    return DB_BACKEND_MISSING;
-  }
-  // Every call bounded: a server that stops answering cannot hold the run.
-  DbBackend* be = WatchedBackend_Wrap(row->create());
-  if (!be) return SQL_NO_SUCH_DATABASE;
-  int32_t rc = be->Connect(net8 + strlen(row->prefix), user, password);
-  if (rc != SQL_OK) {
-    snprintf(g_connect_error, sizeof g_connect_error, "%s", be->LastError());
-    BackendCause(row, net8 + strlen(row->prefix), net8, user, rc);
-    delete be;
-    return rc;
-  }
-  be->SetLockWait(Sql_LockWaitMs());
+void Db_Attach(DbBackend* be) {
+  be->SetLockWait(Db_LockWaitMs());
   g_backend = be;
-  return SQL_OK;
 }
 
-int32_t dbConnect() {
-  char user[52], password[52], net8[52];
-  const int32_t values = GetDbLogin(user, password, net8, sizeof user);
-  // No configuration reads as empty values, which reach no database.
-  if (int32_t err = Ini_ReadError()) {
-    char text[160];
-    if (Plat_IsMissing(err))
-      Cause("the configuration file %s does not exist", INI_FILE_PATH);
-    else if (err == PLAT_NOT_REGULAR)
-      Cause("the configuration file %s is no regular file", INI_FILE_PATH);
-    else
-      Cause("the configuration file %s cannot be read: %s", INI_FILE_PATH,
-            Plat_ErrorText(err, text, sizeof text));
-    return SQL_NO_SUCH_DATABASE;
-  }
-  if (values != 0) {
-    Cause("a value of the configuration %s is longer than %d characters", INI_FILE_PATH,
-          static_cast<int>(sizeof user) - 1);
-    return SQL_LOGIN_REFUSED;
-  }
-  return Db_ConnectWith(user, password, net8);
-}
-
-int32_t dbCommit() { return g_backend ? Sql_Commit() : SQL_NOT_CONNECTED; }
+int32_t dbCommit() { return g_backend ? CommitNow(g_backend) : SQL_NOT_CONNECTED; }
 
 void dbDisconnect() {
   if (!g_backend) return;
-  Sql_SessionEnded();
-  for (SqlStmt* st = Sql_FirstStmt(); st; st = st->next) {
+  g_unit = false;
+  g_depth = 0;
+  for (SqlStmt* st = g_first; st; st = st->next) {
     if (st->handle) g_backend->Release(st);
     st->handle = nullptr;
   }
@@ -189,3 +50,80 @@ void dbDisconnect() {
   delete g_backend;
   g_backend = nullptr;
 }
+
+void Db_Register(SqlStmt* st) {
+  st->next = g_first;
+  g_first = st;
+}
+
+void Db_Unregister(SqlStmt* st) {
+  if (st->handle && g_backend) g_backend->Release(st);
+  for (SqlStmt** p = &g_first; *p; p = &(*p)->next) {
+    if (*p == st) {
+      *p = st->next;
+      break;
+    }
+  }
+}
+
+SqlStmt* Db_Statements() { return g_first; }
+
+DbBackend* Db_Prepared(SqlStmt* st, int32_t* rc) {
+  if (!g_backend) {
+    *rc = SQL_NOT_CONNECTED;
+    return nullptr;
+  }
+  if (!st->handle) {
+    *rc = g_backend->Prepare(st);
+    if (*rc != SQL_OK) return nullptr;
+  }
+  *rc = SQL_OK;
+  return g_backend;
+}
+
+int32_t Db_Begin() {
+  if (!g_backend) return SQL_NOT_CONNECTED;
+  if (g_unit) return SQL_OK;
+  int32_t rc = g_backend->Begin();
+  Db_Note(g_backend, rc, false);
+  if (rc != SQL_OK) return rc;
+  g_unit = true;
+  g_depth = 0;
+  return SQL_OK;
+}
+
+int32_t Db_End(bool commit) {
+  if (!g_backend) return SQL_NOT_CONNECTED;
+  if (!g_unit) return SQL_OK;
+  g_unit = false;
+  g_depth = 0;
+  if (!commit) return g_backend->Rollback();
+  int32_t rc = CommitNow(g_backend);
+  if (rc == SQL_OK) return SQL_OK;
+  g_backend->Rollback();
+  return rc;
+}
+
+bool Db_InUnit() { return g_unit; }
+int Db_Depth() { return g_depth; }
+void Db_Enter() { ++g_depth; }
+void Db_Leave() {
+  if (g_depth > 0) --g_depth;
+}
+
+void Db_Note(DbBackend* be, int32_t rc, bool row_failed) {
+  if (rc < 0 && !row_failed) {
+    g_error_rc = rc;
+    Txt_Copy(g_error, sizeof g_error, be->LastError());
+  }
+  if (rc == SQL_RESOURCE_BUSY && !g_lock_timed_out) {
+    g_lock_timed_out = true;
+    be->SetLockWait(Db_LockWaitMs());
+  }
+}
+
+const char* Db_ErrorOf(int32_t rc) { return rc == g_error_rc ? g_error : ""; }
+
+int32_t Db_LockWaitMs() { return g_lock_timed_out ? 1000 : 10000; }
+
+void Db_SetCommitHook(void (*hook)()) { g_commit_hook = hook; }

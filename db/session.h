@@ -1,58 +1,61 @@
-// The database session of a run: connected once at the start, committed at
-// the end. Each guarded change commits by itself in between.
+// The database session of a run, in one place: the back end it runs on, the
+// registry of the program's statements (each prepared on the back end at its
+// first use, released with the session), the unit of work and the
+// savepoints joined inside it, the wait for locks another session holds,
+// and the database's text of the last failure. The statement layer
+// (db/sql.h) runs statements on it; the session calls nothing of that layer.
+//
+// States:
+//   not connected  no back end; every statement answers SQL_NOT_CONNECTED
+//   connected      Db_Attach (by dbConnect, db/connect.h): a change commits
+//                  at once
+//   in a unit      Db_Begin: changes wait for Db_End's commit or rollback;
+//                  Db_Enter/Db_Leave count the savepoints joined inside
+//   back to connected by Db_End; to not connected by dbDisconnect
 #pragma once
 
 #include <cstdint>
 
+#include "db/connect.h"
+
 class DbBackend;
+struct SqlStmt;
 
-// A connect string that names a back end this build does not contain: not a
-// database fault, so never the "database unknown" code. Its low 8 bits give
-// the exit status 5.
-enum : int32_t { DB_BACKEND_MISSING = -12283 };
-
-// One row per NET8 form: the prefix that selects it ("" stands for any other
-// non-empty value, a data source name), the back end's name, and its factory
-// (nullptr when this build has no such back end). A further back end is one
-// more row.
-struct DbBackendRow {
-  const char* prefix;
-  const char* name;
-  DbBackend* (*create)();
-};
-
-// Reads LOGIN, PASS and NET8 from the configuration file and connects.
-// NET8 "sqlite:PATH" opens the embedded database at PATH (relative to the
-// working directory or absolute; the file must exist); "odbc:CONNECTION"
-// or a plain data source name connects through ODBC. A NET8 whose back end
-// this build lacks gives DB_BACKEND_MISSING.
-int32_t dbConnect();
-// Connects with the given values (what dbConnect does after reading them).
-int32_t Db_ConnectWith(const char* user, const char* password, const char* net8);
+DbBackend* Db_Backend();
+// Hands the session a connected back end (the session owns it then).
+void Db_Attach(DbBackend* be);
 // Commits the session's work; the result is returned for those who look.
 int32_t dbCommit();
 // Ends the session and forgets every prepared statement (tests, tools).
 void dbDisconnect();
 
-DbBackend* Db_Backend();
+// The registry: every statement of the program, in no particular order.
+void Db_Register(SqlStmt* st);
+void Db_Unregister(SqlStmt* st);
+SqlStmt* Db_Statements();
+// The back end with st prepared on it, or nullptr and *rc the code to return.
+DbBackend* Db_Prepared(SqlStmt* st, int32_t* rc);
 
-// The back-end table of this build (db/backends.cpp), and the one in use
-// (rows in the order they are matched).
-const DbBackendRow* Db_BuildBackends(int* count);
-const DbBackendRow* Db_Backends(int* count);
-// Replaces the table (tests: a build without a back end); nullptr restores
-// the build's own.
-void Db_SetBackends(const DbBackendRow* rows, int count);
-// The names of the back ends this build contains, each once, separated by
-// ", " ("sqlite, odbc"). Returns out.
-char* Db_BuiltBackends(char* out, int out_size);
-// The name of the back end the last refused connect asked for ("" if none).
-const char* Db_MissingBackend();
-// The database's text of the error that failed the last connect ("" if none).
-const char* Db_ConnectError();
-// Why the last dbConnect or Db_ConnectWith failed, for the operator: the
-// configuration file missing, no regular file or unreadable (its path and
-// the system's text), a key missing or empty, the database file missing or
-// no database, the data source unknown, the server unreachable, the login
-// refused (with the database's own message). "" after a good connect.
-const char* Db_ConnectCause();
+// A unit of work: the changes from Db_Begin to Db_End are committed together,
+// or rolled back together. On the embedded database Db_Begin takes the write
+// lock at once (waiting at most the lock wait); a held database gives
+// SQL_RESOURCE_BUSY. Db_End(true) commits (a failed commit rolls the unit
+// back and is returned), Db_End(false) rolls back.
+int32_t Db_Begin();
+int32_t Db_End(bool commit);
+bool Db_InUnit();
+// Savepoints joined inside the unit (or outside one, where the savepoint's
+// end commits): their number, counted up and down by the statement layer.
+int Db_Depth();
+void Db_Enter();
+void Db_Leave();
+
+// After every call: a failure's text is kept with its code; the first lock
+// wait that timed out makes the later ones short.
+void Db_Note(DbBackend* be, int32_t rc, bool row_failed);
+// The database's own text of the last call that failed with rc, or "".
+const char* Db_ErrorOf(int32_t rc);
+// The longest wait for a lock another session holds: 10 s until the first
+// wait of the process has timed out, 1 s after that, so that a held
+// database cannot keep a run for long.
+int32_t Db_LockWaitMs();

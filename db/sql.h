@@ -1,5 +1,6 @@
 // Statement layer: the one path by which every statement of the program
-// reaches the database.
+// reaches the database, on the session of db/session.h (its back end, its
+// unit of work, its registry of statements).
 //
 // A statement is a fixed text in the database's own SQL (as the program has
 // always sent it), prepared once per process on first use and reused. Values
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "support/text.h"
 
@@ -83,7 +85,6 @@ template <size_t N>
 inline HostVar HvKey(char (&text)[N]) {
   return {HV_STRING, HV_KEY, text, static_cast<uint32_t>(N)};
 }
-inline HostVar HvI16(int16_t* v) { return {HV_INT16, 0, v, 2}; }
 inline HostVar HvI16w(int32_t* v) { return {HV_INT16, HV_WIDE, v, 4}; }
 inline HostVar HvI32(int32_t* v) { return {HV_INT32, 0, v, 4}; }
 inline HostVar HvFlt(double* v) { return {HV_FLOAT, 0, v, 8}; }
@@ -114,9 +115,10 @@ struct SqlStmt {
 
 // A guarded change: savepoint named after the operation, the change, then at
 // once a commit on success or a rollback to the savepoint on failure. Inside
-// a unit of work (Sql_Begin) the savepoint is released instead of the
+// a unit of work (Db_Begin) the savepoint is released instead of the
 // commit, and the unit's end commits; there, on a back end that undoes a
-// failed statement alone, the change runs without a savepoint of its own.
+// failed statement alone (every one the program has), the change runs
+// without a savepoint of its own.
 struct SqlChange {
   SqlStmt savepoint;
   SqlStmt change;
@@ -130,7 +132,7 @@ struct SqlChange {
   }
 
 // Several changes that stand or fall together: a savepoint of their own
-// around them (Sql_UnitBegin), committed at its end when no unit of work is
+// around them (Sql_Join), committed at its end when no unit of work is
 // open, released into the unit otherwise.
 struct SqlSavepoint {
   SqlStmt savepoint;
@@ -152,21 +154,11 @@ int32_t Sql_Close(SqlStmt* st);
 // change is committed, or kept in the open unit of work (a failed commit is
 // rolled back and returned).
 int32_t Sql_Change(SqlChange* ch, const HostVar* in, int nin);
-int32_t Sql_Commit();
 
 // True when the last Sql_Fetch or Sql_SelectInto returned a row whose
 // values could not all be converted (its code says why); a cursor goes on
 // with the next row.
 bool Sql_RowFailed();
-
-// A unit of work: the changes from Sql_Begin to Sql_End are committed
-// together, or rolled back together. On the embedded database Sql_Begin
-// takes the write lock at once (waiting at most the lock wait); a held
-// database gives SQL_RESOURCE_BUSY. Sql_End(true) commits (a failed commit
-// rolls the unit back and is returned), Sql_End(false) rolls back.
-int32_t Sql_Begin();
-int32_t Sql_End(bool commit);
-bool Sql_InUnit();
 
 // Several changes as one: Sql_Join opens sp, Sql_Leave(sp, true) keeps them
 // (committing them at once outside a unit of work), Sql_Leave(sp, false)
@@ -174,24 +166,32 @@ bool Sql_InUnit();
 int32_t Sql_Join(SqlSavepoint* sp);
 int32_t Sql_Leave(SqlSavepoint* sp, bool keep);
 
-// Deferred changes: the releases of a group sent to a server in one round
-// trip. Between Sql_DeferBegin and Sql_DeferRun (inside a unit of work)
-// Sql_Change runs nothing: it keeps the statement with a copy of its values
-// and answers 0; Sql_Join and a kept Sql_Leave answer 0 without a savepoint
-// (the kept changes stand or fall together). Sql_DeferRun sends them in one
-// go: 0 when every one of them touched a row, and they wait for the unit's
-// commit; otherwise the unit is rolled back (everything since Sql_Begin) and
-// the code (1403, or the error) returned, and the caller does the work again
-// one change at a time. Any other change while changes are kept makes
-// Sql_DeferRun fail the same way (it runs as usual); a read runs as usual
-// and sees the database without the kept changes.
-bool Sql_CanDefer();  // the back end sends several changes in one round trip
-void Sql_DeferBegin();
-bool Sql_Deferring();
-// The changes kept so far: Sql_DeferCut(n) forgets those after the first n.
-int Sql_DeferCount();
-void Sql_DeferCut(int n);
-int32_t Sql_DeferRun();
+// A batch of changes that stand or fall together, sent to the database in
+// one round trip (inside a unit of work): Sql_BatchAdd keeps a change with a
+// copy of its values (nothing runs); Sql_RunBatch runs what is kept and
+// forgets it: 0 when every change touched a row, and they wait for the
+// unit's commit; otherwise the unit is rolled back (everything since
+// Db_Begin) and the code (1403, or the error) returned, and the caller does
+// the work again one change at a time. Its room is kept from batch to batch.
+struct SqlBatch {
+  std::vector<SqlStmt*> sts;  // each change's statement
+  std::vector<int> nin;       // and its number of inputs, taken in turn from in
+  std::vector<HostVar> in;    // the inputs, their addresses offsets into values
+  std::vector<size_t> at;     // until the run
+  std::vector<char> values;
+  std::vector<int32_t> codes;
+  int32_t failed = 0;  // a change that could not be prepared: the run fails with it
+};
+// Adds ch with its inputs to batch (nullptr: runs it now, as Sql_Change).
+int32_t Sql_ChangeIn(SqlBatch* batch, SqlChange* ch, const HostVar* in, int nin);
+int32_t Sql_RunBatch(SqlBatch* batch);
+// The changes kept; Sql_BatchCut(b, n) forgets those after the first n.
+int Sql_BatchSize(const SqlBatch* batch);
+void Sql_BatchCut(SqlBatch* batch, int n);
+// True when the back end sends a batch in one round trip (a server): there
+// a group's releases go together; elsewhere each runs at once.
+bool Sql_BatchesChanges();
+
 // The server's statistics of a table brought up to date before its rows
 // are released one by one (best effort; nothing on the embedded database).
 void Sql_RefreshStatistics(const char* table);
@@ -205,14 +205,6 @@ const char* Sql_CodeText(int32_t rc);
 // rc, the database's own text ("held by another session (-54): 55P03:
 // ..."). Into buf (size bytes); returns buf.
 const char* Sql_Explain(int32_t rc, char* buf, size_t size);
-
-// Tests: defer on a back end that runs the kept changes one by one.
-void Sql_SetDeferAlways(bool on);
-
-// The longest wait for a lock another session holds: 10 s until the first
-// wait of the process has timed out, 1 s after that, so that a held
-// database cannot keep a run for long.
-int32_t Sql_LockWaitMs();
 
 // A table module keeps its host variables in a record of the table's own row
 // type; a statement's output list points into it. Sql_Deliver copies just
@@ -229,17 +221,9 @@ void Sql_Deliver(const std::array<HostVar, N>& list, const Rec& host, Rec* row) 
   Sql_Deliver(list.data(), static_cast<int>(N), &host, row, sizeof(Rec));
 }
 
-// Forgets the session's unit of work (the session ends).
-void Sql_SessionEnded();
-
-// Called after every commit of the session (tests watch the order of the
-// program's durable steps); nullptr: none.
-void Sql_SetCommitHook(void (*hook)());
 // Prepares every statement of the program; returns the number that failed
-// and calls report(text, code) for each. For tests and the set-up check.
+// and calls report(text, code) for each (velmarkon-status --check).
 int Sql_PrepareAll(void (*report)(const char* text, int32_t code));
-// All registered statements, for tests.
-SqlStmt* Sql_FirstStmt();
 
 // An output list that differs from another only at a few places (a column
 // of another width, a key taken as it stands): base with the changes made.
@@ -286,6 +270,10 @@ int32_t Sql_SelectInto(SqlStmt* st, const HostVar (&in)[NI], const std::array<Ho
 template <size_t N>
 int32_t Sql_Change(SqlChange* ch, const HostVar (&in)[N]) {
   return Sql_Change(ch, in, static_cast<int>(N));
+}
+template <size_t N>
+int32_t Sql_ChangeIn(SqlBatch* batch, SqlChange* ch, const HostVar (&in)[N]) {
+  return Sql_ChangeIn(batch, ch, in, static_cast<int>(N));
 }
 template <size_t NI, size_t NO>
 int32_t Sql_SelectInto(SqlStmt* st, const HostVar (&in)[NI], const HostVar (&out)[NO]) {

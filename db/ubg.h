@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "db/table.h"
+
 struct UbgRow {
   char UbgUbg[5];   // reason code, the key
   int32_t UbgKnz;   // 1: kind letter "U", else "S"
@@ -31,26 +33,11 @@ struct UbgRow {
   char UbgErf[9];
 };
 
-// Download cursor: the reasons carrying the marker, by production area.
-int32_t Ubg_OpenDnl(const char* marker);
-int32_t Ubg_FetchDnl(UbgRow* row);  // fills row only on 0; UbgDat untouched
-int32_t Ubg_CloseDnl();
-
-// Key-range cursor: codes strictly between from and to (up to 5 characters
-// each, compared as text), by code.
-int32_t Ubg_OpenRange(const char* from, const char* to);
-int32_t Ubg_FetchRange(UbgRow* row);  // fills row only on 0; UbgDat untouched
-int32_t Ubg_CloseRange();
-
-// Reads the reason row->UbgUbg. On any result but 0 the row keeps its key
-// and every other field is emptied.
+// The statements of db/table.h. The download cursor: the reasons carrying
+// the marker, by production area; UbgDat is never filled. The key-range
+// cursor: codes strictly between from and to (up to 5 characters each,
+// compared as text), by code. The releases compare the marker and the
+// action code.
+TABLE_STATEMENTS(Ubg, UbgRow);
+TABLE_RANGE_STATEMENTS(Ubg, UbgRow);
 int32_t Ubg_PKeyRead(UbgRow* row);
-
-// The releases of a reason whose record was sent: un-mark it (UbgDwn and
-// UbgDna emptied, UbgDat the database's time) or delete it; each only while
-// the reason still carries the marker and action code of sent (1403
-// otherwise). Guarded changes.
-int32_t Ubg_PKeyFrei(const UbgRow& sent);
-int32_t Ubg_PKeyDel(const UbgRow& sent);
-// Re-marking: action "AEN", the marker, the user "KoraSys", UbgDat now.
-int32_t Ubg_PKeyMark(const UbgRow& row, const char* marker);

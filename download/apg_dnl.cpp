@@ -27,8 +27,6 @@ const TableDownload<ApgRow> kApg = {
     .fetch_failure = "fehlerhafter Apg_FetchDnl",
     .read_failure = "Lesefehler ApgSatz",
     .send_failure = "Fehler beim Senden von ApgS\xE4tze",
-    .policy = DnlPolicy::kRelease,
-    .stop_at_failure = false,
     .open = Apg_OpenDnl,
     .fetch = Apg_FetchDnl,
     .close = Apg_CloseDnl,
@@ -36,8 +34,6 @@ const TableDownload<ApgRow> kApg = {
     .route = [](const ApgRow& row) -> const char* { return row.ApgFbe; },
     .key = ApgKey,
     .release = Apg_Frei,
-    .release_ignored = false,
-    .second = nullptr,
     .rows_repeat = true,
 };
 
@@ -82,22 +78,17 @@ namespace {
 const TableRelease<ApgRow> kApgFrei = {
     .name = "Apg_Frei",
     .read = Apg_PKeyRead,
-    .read_fn = "ApgDnl",
-    .read_failure = "Fehler bei Apg_PKeyRead",
+    .read_failed = {"ApgDnl", "Fehler bei Apg_PKeyRead"},
     .del = Apg_PKeyDel,
-    .del_fn = "Apg_Frei",
-    .del_failure = "Fehler bei Apg_PKeyDel",
+    .del_failed = {"Apg_Frei", "Fehler bei Apg_PKeyDel"},
     .frei = Apg_PKeyFrei,
-    .frei_fn = "ApgDnl",
-    .frei_failure = "Fehler bei Apg_PKeyUpd",
+    .frei_failed = {"ApgDnl", "Fehler bei Apg_PKeyUpd"},
     .dwn = &ApgRow::ApgDwn,
     .dna = &ApgRow::ApgDna,
-    .kept = nullptr,
-    .withdraw = nullptr,
 };
 }  // namespace
 
-int32_t Apg_Frei(ApgRow row) { return Dnl_Release(kApgFrei, row); }
+int32_t Apg_Frei(const ApgRow& row, SqlBatch* batch) { return Dnl_Release(kApgFrei, row, batch); }
 
 namespace {
 
@@ -108,7 +99,6 @@ const TableRemark<ApgRow> kApgRemark = {
     .fetch = Apg_FetchRange,
     .close = Apg_CloseRange,
     .remark = Apg_PKeyMark,
-    .exempt = nullptr,
     .key = ApgKey,
 };
 

@@ -16,7 +16,7 @@ int32_t Apg_DnlSatz(DownloadMessage* msg, ApgRow row);
 
 // Releases a sent group by what a fresh read of it says. A group that cannot
 // be read again is left alone (and reported): the read's result.
-int32_t Apg_Frei(ApgRow row);
+int32_t Apg_Frei(const ApgRow& row, SqlBatch* batch = nullptr);
 
 // Marks every group (numbers strictly between "0000000000" and "9999999999")
 // for download with action "AEN". from and to are the caller's 11-byte

@@ -47,22 +47,17 @@ namespace {
 const TableRelease<ApkRow> kApkFrei = {
     .name = "Apk_Frei",
     .read = Apk_PKeyRead,
-    .read_fn = "ApkDnl",
-    .read_failure = "Fehler bei Apk_PKeyRead",
+    .read_failed = {"ApkDnl", "Fehler bei Apk_PKeyRead"},
     .del = Apk_PKeyDel,
-    .del_fn = "ApkDnl",
-    .del_failure = "Fehler bei Apk_PKeyUpd",
+    .del_failed = {"ApkDnl", "Fehler bei Apk_PKeyUpd"},
     .frei = Apk_PKeyFrei,
-    .frei_fn = "ApkDnl",
-    .frei_failure = "Fehler bei Apk_PKeyUpd",
+    .frei_failed = {"ApkDnl", "Fehler bei Apk_PKeyUpd"},
     .dwn = &ApkRow::ApkDwn,
     .dna = &ApkRow::ApkDna,
-    .kept = nullptr,
-    .withdraw = nullptr,
 };
 }  // namespace
 
-int32_t Apk_Frei(ApkRow row) { return Dnl_Release(kApkFrei, row); }
+int32_t Apk_Frei(const ApkRow& row, SqlBatch* batch) { return Dnl_Release(kApkFrei, row, batch); }
 
 namespace {
 
@@ -98,7 +93,6 @@ const TableDownload<ApkRow> kApk = {
     .fetch_failure = "fehlerhafte Apk_FetchDnl",
     .read_failure = "Lesefehler ApkSatz",
     .send_failure = "Fehler beim Senden von ApkS\xE4tze",
-    .policy = DnlPolicy::kRelease,
     .stop_at_failure = true,
     .open = Apk_OpenDnl,
     .fetch = Apk_FetchDnl,
@@ -107,9 +101,6 @@ const TableDownload<ApkRow> kApk = {
     .route = [](const ApkRow& row) -> const char* { return row.ApkFbe; },
     .key = ApkKey,
     .release = Apk_Frei,
-    .release_ignored = false,
-    .second = nullptr,
-    .rows_repeat = false,
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ int32_t Apk_DnlSatz(DownloadMessage* msg, ApkRow row);
 // says "LOE", otherwise empties its marker and action code; only while the
 // row is still as it was sent (else it is left marked, logged, and
 // DNL_LEFT_MARKED returned). Logs a failure and returns its code.
-int32_t Apk_Frei(ApkRow row);
+int32_t Apk_Frei(const ApkRow& row, SqlBatch* batch = nullptr);
 
 // Marks every order header whose status is neither 7 nor 9 with "AEN" and
 // marker. The caller's bounds (buffers of 13) are overwritten with

@@ -66,8 +66,6 @@ const TableDownload<AplRow> kApl = {
     .fetch_failure = "fehlerhafte Apl_FetchDnl",
     .read_failure = "Lesefehler AplSatz",
     .send_failure = "Fehler beim Senden von AplS\xE4tze",
-    .policy = DnlPolicy::kRelease,
-    .stop_at_failure = false,
     .open = Apl_OpenDnl,
     .fetch = Apl_FetchDnl,
     .close = Apl_CloseDnl,
@@ -75,9 +73,6 @@ const TableDownload<AplRow> kApl = {
     .route = [](const AplRow& row) -> const char* { return row.AplFbe; },
     .key = AplKey,
     .release = Apl_Frei,
-    .release_ignored = false,
-    .second = nullptr,
-    .rows_repeat = false,
 };
 
 }  // namespace
@@ -152,22 +147,17 @@ namespace {
 const TableRelease<AplRow> kAplFrei = {
     .name = "Apl_Frei",
     .read = Apl_PKeyRead,
-    .read_fn = "AplDnl",
-    .read_failure = "Fehler bei Apl_PKeyRead",
+    .read_failed = {"AplDnl", "Fehler bei Apl_PKeyRead"},
     .del = Apl_PKeyDel,
-    .del_fn = "Apl_Frei",
-    .del_failure = "Fehler bei Apl_PKeyDel",
+    .del_failed = {"Apl_Frei", "Fehler bei Apl_PKeyDel"},
     .frei = Apl_PKeyFrei,
-    .frei_fn = "AplDnl",
-    .frei_failure = "Fehler bei Apl_PKeyUpd",
+    .frei_failed = {"AplDnl", "Fehler bei Apl_PKeyUpd"},
     .dwn = &AplRow::AplDwn,
     .dna = &AplRow::AplDna,
-    .kept = nullptr,
-    .withdraw = nullptr,
 };
 }  // namespace
 
-int32_t Apl_Frei(AplRow row) { return Dnl_Release(kAplFrei, row); }
+int32_t Apl_Frei(const AplRow& row, SqlBatch* batch) { return Dnl_Release(kAplFrei, row, batch); }
 
 namespace {
 
@@ -178,7 +168,6 @@ const TableRemark<AplRow> kAplRemark = {
     .fetch = Apl_FetchRange,
     .close = Apl_CloseRange,
     .remark = Apl_PKeyMark,
-    .exempt = nullptr,
     .key = AplKey,
 };
 

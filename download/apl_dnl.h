@@ -19,7 +19,7 @@ int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row);
 
 // Releases a sent workplace by what a fresh read of it says. A workplace
 // that cannot be read again is left alone (and reported): the read's result.
-int32_t Apl_Frei(AplRow row);
+int32_t Apl_Frei(const AplRow& row, SqlBatch* batch = nullptr);
 
 // Marks every workplace (numbers strictly between "0000000000" and
 // "9999999999") for download with action "AEN". from and to are the caller's

@@ -94,9 +94,14 @@ int32_t NotReleased(const AppRow& row, bool loe, int32_t rc, bool joined = true)
 
 }  // namespace
 
-int32_t App_Frei(AppRow row) {
+int32_t App_Frei(const AppRow& row, SqlBatch* batch) {
   const bool loe = strcmp(row.AppDna, "LOE") == 0;
   const bool neu = strcmp(row.AppDna, "NEU") == 0;
+  if (batch) {  // held: the change and the count stand or fall with the batch
+    int32_t rc = loe ? App_PKeyDel(row, batch) : App_PKeyFrei(row, batch);
+    if (rc == 0 && (loe || neu)) rc = Apk_PKeyAfo(row.AppApk, loe ? -1 : +1, batch);
+    return rc;
+  }
   if (!loe && !neu) {  // no count follows: the guarded change stands alone
     int32_t rc = App_PKeyFrei(row);
     return rc == 0 ? 0 : NotReleased(row, loe, rc, false);
@@ -150,8 +155,6 @@ const TableDownload<AppRow> kApp = {
     .fetch_failure = "fehlerhafte App_FetchDnl",
     .read_failure = "Lesefehler AppSatz",
     .send_failure = "Fehler beim Senden von AppS\xE4tze",
-    .policy = DnlPolicy::kRelease,
-    .stop_at_failure = false,
     .open = App_OpenDnl,
     .fetch = App_FetchDnl,
     .close = App_CloseDnl,
@@ -159,9 +162,6 @@ const TableDownload<AppRow> kApp = {
     .route = [](const AppRow& row) -> const char* { return row.AppFbe; },
     .key = AppKey,
     .release = App_Frei,
-    .release_ignored = false,
-    .second = nullptr,
-    .rows_repeat = false,
 };
 
 }  // namespace

@@ -35,7 +35,6 @@ const TableDownload<KsgRow> kKsg = {
     .read_failure = "Lesefehler KsgSatz",
     .send_failure = nullptr,
     .policy = DnlPolicy::kSendOnly,
-    .stop_at_failure = false,
     .open = Ksg_OpenDnl,
     .fetch = Ksg_FetchDnl,
     .close = Ksg_CloseDnl,
@@ -43,9 +42,6 @@ const TableDownload<KsgRow> kKsg = {
     .route = [](const KsgRow& row) -> const char* { return row.KsgFbe; },
     .key = KsgKey,
     .release = nullptr,
-    .release_ignored = false,
-    .second = nullptr,
-    .rows_repeat = false,
 };
 
 }  // namespace

@@ -25,8 +25,6 @@ const TableDownload<PrvRow> kPrv = {
     .fetch_failure = "fehlerhafte Prv_FetchDnl",
     .read_failure = "Lesefehler PrvSatz",
     .send_failure = "Fehler beim Senden von PrvS\xE4tze",
-    .policy = DnlPolicy::kRelease,
-    .stop_at_failure = false,
     .open = Prv_OpenDnl,
     .fetch = Prv_FetchDnl,
     .close = Prv_CloseDnl,
@@ -36,7 +34,6 @@ const TableDownload<PrvRow> kPrv = {
     .release = Prv_Frei,
     .release_ignored = true,
     .second = Prv_AwnSatz,
-    .rows_repeat = false,
 };
 
 // Both bodies: the text over a blank area, "X" at its 17th character.
@@ -90,14 +87,11 @@ namespace {
 const TableRelease<PrvRow> kPrvFrei = {
     .name = "Prv_Frei",
     .read = Prv_PKeyReadk,
-    .read_fn = "PrvDnl",
-    .read_failure = "Fehler bei Prv_PKeyReadk",
+    .read_failed = {"PrvDnl", "Fehler bei Prv_PKeyReadk"},
     .del = Prv_PKeyDel,
-    .del_fn = "Prv_Frei",
-    .del_failure = "Fehler bei Prv_PKeyDel",
+    .del_failed = {"Prv_Frei", "Fehler bei Prv_PKeyDel"},
     .frei = Prv_PKeyFrei,
-    .frei_fn = "PrvDnl",
-    .frei_failure = "Fehler bei Prv_PKeyUpd",
+    .frei_failed = {"PrvDnl", "Fehler bei Prv_PKeyUpd"},
     .dwn = &PrvRow::PrvDwn,
     .dna = &PrvRow::PrvDna,
     .kept = [](const PrvRow& now) { return now.PrvAwa != 3; },
@@ -105,7 +99,7 @@ const TableRelease<PrvRow> kPrvFrei = {
 };
 }  // namespace
 
-int32_t Prv_Frei(PrvRow row) { return Dnl_Release(kPrvFrei, row); }
+int32_t Prv_Frei(const PrvRow& row, SqlBatch* batch) { return Dnl_Release(kPrvFrei, row, batch); }
 
 namespace {
 
@@ -116,7 +110,6 @@ const TableRemark<PrvRow> kPrvRemark = {
     .fetch = Prv_FetchRange,
     .close = Prv_CloseRange,
     .remark = Prv_PKeyMark,
-    .exempt = nullptr,
     .key = PrvKey,
 };
 

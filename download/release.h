@@ -6,33 +6,58 @@
 // already, marked again by another program meanwhile (left as that program
 // left it, with one log entry; its newer content goes with the next run), or
 // the change itself failed. Each table gives its statements and log texts.
+//
+// Where a group holds its releases (download/group.h), a release only adds
+// its change to the group's batch: the row as it was fetched decides what
+// the change is, and a batch that does not stand is done again one release
+// at a time, as above.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "db/sql.h"
-#include "download/frame.h"
+#include "download/message.h"
 #include "support/msg.h"
+
+// What a release returns besides 0 (released) and a failure's code: the
+// row was left as another program left it (it carries a newer mark than the
+// one that was sent), or another program released it between its fetch and
+// its release (it is not counted as released by this run); the release has
+// logged either.
+enum : int32_t { DNL_LEFT_MARKED = 1, DNL_RELEASED_ELSEWHERE = 2 };
+
+// The keys a download released, kept (the latest, in a room of fixed size)
+// when keep is set, for a cursor that may deliver a row more than once:
+// Dnl_Released notes a released row's key, Dnl_ReleaseOf tells the release
+// that follows whether its row was released by this download before.
+void Dnl_KeysBegin(bool keep);
+void Dnl_Released(const char* key);
+void Dnl_ReleaseOf(const char* key);
+bool Dnl_ReleasedBefore();
+
+// A log entry's function name and message.
+struct DnlEntry {
+  const char* fn;
+  const char* message;
+};
 
 template <class Row>
 struct TableRelease {
   const char* name;           // the release's function name, for its own entries ("Apg_Frei")
   int32_t (*read)(Row* row);  // reads the row of row's key again
-  const char* read_fn;
-  const char* read_failure;
-  int32_t (*del)(const Row& sent);  // guarded delete, 1403 when not as sent
-  const char* del_fn;
-  const char* del_failure;
-  int32_t (*frei)(const Row& sent);  // guarded un-marking, 1403 when not as sent
-  const char* frei_fn;
-  const char* frei_failure;
+  DnlEntry read_failed;
+  // The changes: run now (batch nullptr) or added to batch.
+  int32_t (*del)(const Row& sent, SqlBatch* batch);  // guarded delete, 1403 when not as sent
+  DnlEntry del_failed;
+  int32_t (*frei)(const Row& sent, SqlBatch* batch);  // guarded un-marking, 1403 when not as sent
+  DnlEntry frei_failed;
   char (Row::*dwn)[9];
   char (Row::*dna)[4];
   // "LOE" that does not delete (personnel without PrvAwa 3): kept tells it
   // from the row read again, withdraw is the release then (logged as frei).
-  bool (*kept)(const Row& now);
-  int32_t (*withdraw)(const Row& sent);
+  bool (*kept)(const Row& now) = nullptr;
+  int32_t (*withdraw)(const Row& sent, SqlBatch* batch) = nullptr;
 };
 
 // The checks every release makes. When the row read again no longer carries
@@ -51,18 +76,17 @@ int32_t Dnl_LeftMarked(const char* fn, int32_t code);
 void Dnl_ReleaseRefused(const char* fn, const char* message, int32_t code);
 
 template <class Row>
-int32_t Dnl_Release(const TableRelease<Row>& t, const Row& sent) {
+int32_t Dnl_Release(const TableRelease<Row>& t, const Row& sent, SqlBatch* batch) {
   const bool loe = strcmp(sent.*t.dna, "LOE") == 0;
-  // A server's group takes its releases together, before any result is
-  // known: there the row as it was fetched chooses between deletion and
-  // withdrawal. A row changed since makes the group's releases fail, and
-  // they are done again one by one, as below.
-  if (loe && t.kept && t.withdraw && Sql_Deferring() && t.kept(sent)) return t.withdraw(sent);
+  if (batch) {  // the row as it was fetched chooses between deletion and withdrawal
+    if (loe && t.kept && t.withdraw && t.kept(sent)) return t.withdraw(sent, batch);
+    return loe ? t.del(sent, batch) : t.frei(sent, batch);
+  }
   bool del = loe;
-  int32_t rc = loe ? t.del(sent) : t.frei(sent);
+  int32_t rc = loe ? t.del(sent, nullptr) : t.frei(sent, nullptr);
   if (rc == SQL_NOTFOUND && loe && t.withdraw) {  // not one to delete, perhaps
     del = false;
-    rc = t.withdraw(sent);
+    rc = t.withdraw(sent, nullptr);
   }
   if (rc == 0) return 0;
 
@@ -74,17 +98,18 @@ int32_t Dnl_Release(const TableRelease<Row>& t, const Row& sent) {
   int32_t read = t.read(&now);
   if (read != 0 && Sql_RowFailed()) read = 0;
   if (read != 0) {
-    Dnl_ReleaseRefused(t.read_fn, t.read_failure, read);
+    Dnl_ReleaseRefused(t.read_failed.fn, t.read_failed.message, read);
     return read;
   }
   int32_t as_sent = Dnl_AsSent(t.name, now.*t.dwn, now.*t.dna, sent.*t.dwn, sent.*t.dna);
   if (as_sent >= 0) return as_sent;
   if (del && t.kept && t.kept(now)) {  // the delete failed; this row is withdrawn instead
     del = false;
-    rc = t.withdraw(sent);
+    rc = t.withdraw(sent, nullptr);
     if (rc == 0) return 0;
   }
   if (rc == SQL_NOTFOUND) return Dnl_LeftMarked(t.name, rc);  // same marks, newer change
-  Dnl_ReleaseRefused(del ? t.del_fn : t.frei_fn, del ? t.del_failure : t.frei_failure, rc);
+  const DnlEntry& failed = del ? t.del_failed : t.frei_failed;
+  Dnl_ReleaseRefused(failed.fn, failed.message, rc);
   return rc;
 }

@@ -4,15 +4,22 @@
 // marker, the system user "KoraSys" and the change time, nothing else of the
 // row. The re-markings are committed in groups, as the downloads' releases
 // are; a row that cannot be re-marked is reported and the loop goes on, and
-// a lock that timed out ends the re-marking (the rest is left as it was).
+// a refusal of every row (a lock that timed out, a read-only database, ...)
+// ends the re-marking (the rest is left as it was).
+//
+// As a download's rows (download/frame.h), a row is re-marked one of two
+// ways: at once, its change run in the group's unit of work; or held, its
+// change added to the group's batch, which goes to the server in one round
+// trip and is committed, or, when any change of it does not stand, is done
+// again at once, each failure reported as without holding.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
 #include "db/sql.h"
-#include "download/frame.h"
-#include "support/msg.h"
+#include "download/group.h"
+#include "download/message.h"
+#include "download/refusal.h"
 
 template <class Row>
 struct TableRemark {
@@ -21,108 +28,94 @@ struct TableRemark {
   const char* read_failure;  // message (followed by the key) for a row whose values fail
   int32_t (*fetch)(Row* row);
   int32_t (*close)();
-  int32_t (*remark)(const Row& row, const char* marker);
-  bool (*exempt)(const Row& row);  // nullptr: every row is re-marked
+  // Runs the row's re-marking now (batch nullptr) or adds it to batch.
+  int32_t (*remark)(const Row& row, const char* marker, SqlBatch* batch);
+  bool (*exempt)(const Row& row) = nullptr;  // nullptr: every row is re-marked
   void (*key)(const Row& row, char (&out)[DNL_KEY_SIZE]);
 };
 
-// Commits the re-markings so far; a failed commit is reported once.
-void Dnl_RemarkCommit(const char* name, const char* failure);
+// One table's re-marking under way: its group's unit of work, its batch.
+struct DnlRemarking {
+  const char* name;
+  const char* failure;
+  const char* marker;
+  int32_t rows = 0;     // re-marked at once in the open unit
+  int64_t started = 0;  // when the unit was begun
+  SqlBatch batch = {};  // the held way's changes
+};
 
-// Walks the key-range cursor the caller has opened, and closes it. On a
-// server the re-markings of a group go in one round trip; when any of them
-// does not stand, none does, and the group is re-marked again row by row,
-// each failure reported as without grouping.
+// A unit of work for the group when none is open; false: the database
+// refused it (logged and said), the re-marking ends.
+bool Rmk_Open(DnlRemarking* r);
+// Commits the re-markings so far; a failed commit is reported once.
+void Rmk_Commit(DnlRemarking* r);
+// A row re-marked at once with result rc: reported when it failed, the
+// group committed when full. False: a refusal of every row, the re-marking
+// ends.
+bool Rmk_Done(DnlRemarking* r, const char* key, int32_t rc);
+// The held way's batch sent (rows of it): 0 when it stood and was
+// committed; false in *go when a refusal of every row ends the re-marking.
+int32_t Rmk_SendHeld(DnlRemarking* r, const char* first_key, bool* go);
+// A row whose values cannot be read (got).
+void Rmk_Unread(DnlRemarking* r, const char* read_failure, const char* key, int32_t got);
+
+template <class Row>
+bool Dnl_RemarkAtOnce(const TableRemark<Row>& t, DnlRemarking* r, const Row& row) {
+  if (!Rmk_Open(r)) return false;
+  const int32_t rc = t.remark(row, r->marker, nullptr);
+  char key[DNL_KEY_SIZE];
+  t.key(row, key);
+  return Rmk_Done(r, key, rc);
+}
+
+// The held way, the group's end: its n rows' re-markings sent together and
+// committed, or done again at once. False: the re-marking ends.
+template <class Row>
+bool Dnl_RemarkSendHeld(const TableRemark<Row>& t, DnlRemarking* r, const Row* held, int32_t* n) {
+  const int32_t rows = *n;
+  *n = 0;
+  if (rows == 0) return true;
+  char key[DNL_KEY_SIZE];
+  t.key(held[0], key);
+  bool go = true;
+  if (Rmk_SendHeld(r, key, &go) == 0 || !go) return go;
+  for (int32_t i = 0; i < rows; ++i)
+    if (!Dnl_RemarkAtOnce(t, r, held[i])) return false;
+  return true;
+}
+
+// Walks the key-range cursor the caller has opened, and closes it.
 template <class Row>
 void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
-  const bool defer = Sql_CanDefer();
-  Row* held = defer ? Dnl_GroupRoom<Row>(Dnl_GroupRows()) : nullptr;
+  DnlRemarking r{t.name, t.failure, marker};
+  const bool hold = Dnl_HoldsRows();
+  Row* held = Dnl_GroupRoom<Row>(hold ? Dnl_GroupRows() : 1);
   int32_t nheld = 0;
-  Row one;
-  char key[DNL_KEY_SIZE];
-  char text[SAY_TEXT];
-  memset(&one, 0, sizeof one);
-  int32_t rows = 0;
-  int64_t started = 0;
-  // A unit of work for the group, if none is open; false: the database is held.
-  auto open = [&]() {
-    if (Sql_InUnit()) return true;
-    int32_t rc = Sql_Begin();
-    if (rc != 0) {
-      Msg_Report(t.name, Dnl_RefusalText(rc), rc);
-      Dnl_SayEnd(t.name, "-", rc);
-      return false;
-    }
-    rows = 0;
-    started = Dnl_NowMs();
-    return true;
-  };
-  // One row re-marked at once; false: a lock timed out, the re-marking ends.
-  auto remark = [&](const Row& row) {
-    if (!open()) return false;
-    int32_t rc = t.remark(row, marker);
-    t.key(row, key);
-    if (Dnl_EndsDownload(rc)) {
-      Dnl_RemarkCommit(t.name, t.failure);
-      Msg_Report(t.name, Dnl_RefusalText(rc), rc);
-      Dnl_SayEnd(t.name, key, rc);
-      return false;
-    }
-    if (rc != 0) {
-      Msg_Report(t.name, t.failure, rc);
-      Say_Row("not marked again", key, Sql_Explain(rc, text, sizeof text));
-    }
-    if (Dnl_GroupDone(++rows, started)) Dnl_RemarkCommit(t.name, t.failure);
-    return true;
-  };
-  // The held rows' re-markings, sent together and committed, or done again.
-  auto flush = [&]() {
-    const int32_t n = nheld;
-    nheld = 0;
-    if (!Sql_Deferring()) return true;
-    const int32_t batch = Sql_DeferRun();
-    if (batch == 0) {
-      Dnl_RemarkCommit(t.name, t.failure);
-      return true;
-    }
-    if (batch != SQL_RESOURCE_BUSY && Dnl_EndsDownload(batch)) {  // every row alike
-      Msg_Report(t.name, Dnl_RefusalText(batch), batch);
-      t.key(held[0], key);
-      Dnl_SayEnd(t.name, key, batch);
-      return false;
-    }
-    for (int32_t i = 0; i < n; ++i)
-      if (!remark(held[i])) return false;
-    return true;
-  };
-  for (;;) {
-    Row& row = defer ? held[nheld] : one;
-    int32_t got = t.fetch(&row);
+  for (bool go = true; go;) {
+    Row& row = held[hold ? nheld : 0];
+    const int32_t got = t.fetch(&row);
     if (got == SQL_NOTFOUND) break;
     if (got != 0) {
       const bool row_failed = Sql_RowFailed();
-      if (!flush() || !row_failed) break;  // the cursor cannot go on
+      go = Dnl_RemarkSendHeld(t, &r, held, &nheld) && row_failed;  // or the cursor cannot go on
+      if (!go) break;
+      char key[DNL_KEY_SIZE];
       t.key(row, key);
-      snprintf(text, sizeof text, "%s %s", t.read_failure, key);
-      Msg_Report(t.name, text, got);
-      snprintf(text, sizeof text, "a value cannot be read: %s (%d)", Sql_CodeText(got),
-               static_cast<int>(got));
-      Say_Row("not marked again", key, text);
+      Rmk_Unread(&r, t.read_failure, key, got);
+    } else if (t.exempt && t.exempt(row)) {
       continue;
+    } else if (!hold) {
+      go = Dnl_RemarkAtOnce(t, &r, row);
+    } else {
+      go = Rmk_Open(&r);
+      if (!go) break;
+      t.remark(row, marker, &r.batch);
+      ++nheld;
+      if (Dnl_GroupDone(nheld, r.started)) go = Dnl_RemarkSendHeld(t, &r, held, &nheld);
     }
-    if (t.exempt && t.exempt(row)) continue;
-    if (!defer) {
-      if (!remark(row)) break;
-      continue;
-    }
-    if (!open()) break;
-    if (!Sql_Deferring()) Sql_DeferBegin();
-    t.remark(row, marker);  // kept: answers 0
-    ++nheld;
-    if (Dnl_GroupDone(nheld, started) && !flush()) break;
   }
-  flush();
-  Dnl_RemarkCommit(t.name, t.failure);
+  Dnl_RemarkSendHeld(t, &r, held, &nheld);
+  Rmk_Commit(&r);
   t.close();
   Say_Rows(t.name);
 }

@@ -22,8 +22,6 @@ const TableDownload<UbgRow> kUbg = {
     .fetch_failure = "fehlerhafte Ubg_FetchDnl",
     .read_failure = "Lesefehler UbgSatz",
     .send_failure = "Fehler beim Senden von UbgS\xE4tze",
-    .policy = DnlPolicy::kRelease,
-    .stop_at_failure = false,
     .open = Ubg_OpenDnl,
     .fetch = Ubg_FetchDnl,
     .close = Ubg_CloseDnl,
@@ -31,9 +29,6 @@ const TableDownload<UbgRow> kUbg = {
     .route = [](const UbgRow& row) -> const char* { return row.UbgFbe; },
     .key = UbgKey,
     .release = Ubg_Frei,
-    .release_ignored = false,
-    .second = nullptr,
-    .rows_repeat = false,
 };
 
 }  // namespace
@@ -64,22 +59,17 @@ namespace {
 const TableRelease<UbgRow> kUbgFrei = {
     .name = "Ubg_Frei",
     .read = Ubg_PKeyRead,
-    .read_fn = "UbgDnl",
-    .read_failure = "Fehler bei Ubg_PKeyRead",
+    .read_failed = {"UbgDnl", "Fehler bei Ubg_PKeyRead"},
     .del = Ubg_PKeyDel,
-    .del_fn = "Ubg_Frei",
-    .del_failure = "Fehler bei Ubg_PKeyDel",
+    .del_failed = {"Ubg_Frei", "Fehler bei Ubg_PKeyDel"},
     .frei = Ubg_PKeyFrei,
-    .frei_fn = "UbgDnl",
-    .frei_failure = "Fehler bei Ubg_PKeyUpd",
+    .frei_failed = {"UbgDnl", "Fehler bei Ubg_PKeyUpd"},
     .dwn = &UbgRow::UbgDwn,
     .dna = &UbgRow::UbgDna,
-    .kept = nullptr,
-    .withdraw = nullptr,
 };
 }  // namespace
 
-int32_t Ubg_Frei(UbgRow row) { return Dnl_Release(kUbgFrei, row); }
+int32_t Ubg_Frei(const UbgRow& row, SqlBatch* batch) { return Dnl_Release(kUbgFrei, row, batch); }
 
 namespace {
 
@@ -90,7 +80,6 @@ const TableRemark<UbgRow> kUbgRemark = {
     .fetch = Ubg_FetchRange,
     .close = Ubg_CloseRange,
     .remark = Ubg_PKeyMark,
-    .exempt = nullptr,
     .key = UbgKey,
 };
 

@@ -17,7 +17,7 @@ int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row);
 // Releases a sent reason: deleted when its action code is "LOE", else its
 // marker and action code are emptied. Nothing is written when the reason can
 // no longer be read. Returns the result of the statement that decided.
-int32_t Ubg_Frei(UbgRow row);
+int32_t Ubg_Frei(const UbgRow& row, SqlBatch* batch = nullptr);
 
 // Marks every reason whose code sorts strictly between "00000" and "99999"
 // with action "AEN" and the marker. The range buffers (6 bytes each) are

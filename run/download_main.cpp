@@ -46,32 +46,32 @@ struct Run {
 
 // A step's result: the first non-zero result of the run is the one it ends
 // with, so that a later success cannot hide an earlier failure.
-void Keep(Run* r, int32_t rc) {
+void KeepFirstFailure(Run* r, int32_t rc) {
   if (r->result == 0) r->result = rc;
 }
 
 // An entry the program was built without cannot run: that is a failure.
-bool Wired(const void* entry, const char* name, Run* r) {
+bool EntryBuiltIn(const void* entry, const char* name, Run* r) {
   if (entry) return true;
   Msg_Report(name, "nicht verfuegbar", -1);
   Say("%s is not in this build of the program: install a complete build", name);
-  Keep(r, -1);
+  KeepFirstFailure(r, -1);
   return false;
 }
 
 void Download(Run* r, const RunTable& t) {
-  if (Wired(reinterpret_cast<const void*>(t.dnl), t.dnl_name, r))
-    Keep(r, t.dnl(r->date, r->time, r->marker));
+  if (EntryBuiltIn(reinterpret_cast<const void*>(t.dnl), t.dnl_name, r))
+    KeepFirstFailure(r, t.dnl(r->date, r->time, r->marker));
 }
 
 // The re-marking of an update-request run, then the download.
 void Requested(Run* r, const RunTable& t) {
   UpdateRequest& q = r->req;
   if (t.op_sel) {  // the operations: order and operation numbers
-    if (Wired(reinterpret_cast<const void*>(t.op_sel), t.sel_name, r))
+    if (EntryBuiltIn(reinterpret_cast<const void*>(t.op_sel), t.sel_name, r))
       t.op_sel(r->marker, t.from(q), t.to(q), t.op_from(q), t.op_to(q));
   } else if (t.sel_name) {
-    if (Wired(reinterpret_cast<const void*>(t.sel), t.sel_name, r))
+    if (EntryBuiltIn(reinterpret_cast<const void*>(t.sel), t.sel_name, r))
       t.sel(r->marker, t.from(q), t.to(q));
   }  // the cost centres have no re-marking
   Download(r, t);
@@ -84,7 +84,7 @@ void Dispatch(Run* r) {
     if (strcmp(r->keyword, t.keyword) == 0) Download(r, t);
     if (all && SortsAfterBlanks(t.from(r->req), t.width)) Requested(r, t);
   }
-  if (all && Wired(reinterpret_cast<const void*>(r->e->Upd_PKeyUpd), "Upd_PKeyUpd", r)) {
+  if (all && EntryBuiltIn(reinterpret_cast<const void*>(r->e->Upd_PKeyUpd), "Upd_PKeyUpd", r)) {
     int32_t rc = r->e->Upd_PKeyUpd();
     if (rc != 0) {
       Msg_Report("Download_Main", "Upd_PKeyUpd", rc);
@@ -93,13 +93,13 @@ void Dispatch(Run* r) {
           "update-request run carries it out again",
           Sql_Explain(rc, why, sizeof why));
     }
-    Keep(r, rc);
+    KeepFirstFailure(r, rc);
   }
 }
 
 // Reads the update request; its result is the run result.
 void ReadRequest(Run* r) {
-  if (!Wired(reinterpret_cast<const void*>(r->e->Upd_PKeyReadk), "Upd_PKeyReadk", r)) return;
+  if (!EntryBuiltIn(reinterpret_cast<const void*>(r->e->Upd_PKeyReadk), "Upd_PKeyReadk", r)) return;
   r->result = r->e->Upd_PKeyReadk(&r->req);
   if (r->result == 0) {
     CopyText(r->keyword, "ALL");

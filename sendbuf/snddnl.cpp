@@ -33,6 +33,7 @@
 
 #include "sendbuf/ip.h"
 #include "sendbuf/record_format.h"
+#include "sendbuf/test_seams.h"
 #include "support/msg.h"
 #include "support/platform.h"
 #include "support/say.h"

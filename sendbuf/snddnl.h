@@ -76,9 +76,6 @@ void SndDnl_GroupDone();
 // than the latest early, made durable and checked as at a group's end).
 enum { SND_HELD_MAX = 64 };
 
-// The longest wait for a send-buffer file another process holds, per open
-// (10 s; tests make it shorter).
-void SndDnl_SetLockWait(int32_t ms);
 
 // Builds the 552-byte record (plus NUL) for msg with the group's address and
 // port and the time stamp yyyymmddHHMMSS; values longer than their header

@@ -19,6 +19,7 @@
 
 #include "support/cp1252.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 // operations in use, and the test hook of the clock.
 #include "support/platform.h"
 
+#include "support/test_seams.h"
+
 namespace {
 const PlatFileOps* g_ops = nullptr;  // nullptr: the system's table
 time_t g_fixed_clock = 0;            // 0: the system clock
@@ -23,6 +25,18 @@ int32_t Plat_Write(PlatFile file, const void* data, size_t len, size_t* done) {
 int32_t Plat_Read(PlatFile file, void* buf, size_t len, size_t* got) {
   *got = 0;
   return Ops()->read(file, buf, len, got);
+}
+int32_t Plat_ReadRest(PlatFile file, char* buf, size_t max, size_t* len, int32_t too_large) {
+  const PlatFileOps* sys = Plat_SystemOps();
+  size_t got = 0;
+  int32_t rc = sys->read(file, buf, max, &got);
+  if (rc == 0 && got == max) {  // grew while it was read: more than max after all
+    char extra;
+    size_t more = 0;
+    if (sys->read(file, &extra, 1, &more) == 0 && more != 0) rc = too_large;
+  }
+  *len = got;
+  return rc;
 }
 int32_t Plat_SeekEnd(PlatFile file, int64_t* pos) { return Ops()->seek_end(file, pos); }
 int32_t Plat_Seek(PlatFile file, int64_t pos) { return Ops()->seek(file, pos); }

@@ -131,6 +131,10 @@ bool Plat_SameFile(PlatFile file, const char* path);
 // device or a pipe with PLAT_NOT_REGULAR, a larger file with an error of its
 // own. *len is the number of bytes read.
 int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len);
+// Its last step on every platform: the rest of an open regular file into
+// buf (at most max bytes, *len of them), too_large when more than max are
+// there by the time it is read (the file grew).
+int32_t Plat_ReadRest(PlatFile file, char* buf, size_t max, size_t* len, int32_t too_large);
 int32_t Plat_MakeDir(const char* path);  // 0 also when it exists
 // The bytes free for this account on the file system of path.
 int32_t Plat_FreeBytes(const char* path, int64_t* bytes);
@@ -151,8 +155,6 @@ int32_t Plat_CopyAccess(const char* path, PlatFile file);
 time_t Plat_Now();
 // Local broken-down time of t.
 void Plat_LocalTime(time_t t, struct tm* out);
-// Fix the clock to t (0: back to the system clock). For tests.
-void Plat_SetClock(time_t t);
 // True while the clock is fixed.
 bool Plat_ClockFixed();
 // A clock for measuring waits: milliseconds since some fixed point.
@@ -197,9 +199,6 @@ int32_t Plat_Wait(int64_t pid, int32_t timeout_ms, int* status);
 // Ends the process at once, as a crash or a power cut would (also the
 // calling process itself, given Plat_Pid()).
 void Plat_Kill(int64_t pid);
-// Sets (value nullptr: removes) a variable of this process's environment,
-// which the processes it starts inherit. For tests.
-int32_t Plat_SetEnv(const char* name, const char* value);
 // Makes a new folder below the system's temporary folder; its path, with no
 // separator at the end, goes to out.
 int32_t Plat_MakeTempDir(const char* prefix, char* out, size_t size);

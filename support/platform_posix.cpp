@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "support/platform.h"
+#include "support/test_seams.h"
 
 extern char** environ;
 
@@ -212,14 +213,7 @@ int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len)
   } else if (static_cast<uint64_t>(sb.st_size) > max) {
     rc = EFBIG;
   } else {
-    size_t got = 0;
-    rc = Read(fd, buf, max, &got);
-    if (rc == 0 && got == max) {  // grew while we read: more than max after all
-      char extra;
-      size_t more = 0;
-      if (Read(fd, &extra, 1, &more) == 0 && more != 0) rc = EFBIG;
-    }
-    *len = got;
+    rc = Plat_ReadRest(fd, buf, max, len, EFBIG);
   }
   close(fd);
   return rc;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "support/windows_headers.h"
 
 namespace {
@@ -348,15 +349,7 @@ int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len)
   } else if (static_cast<uint64_t>(size.QuadPart) > max) {
     rc = ERROR_FILE_TOO_LARGE;
   } else {
-    PlatFile f = reinterpret_cast<PlatFile>(h);
-    size_t got = 0;
-    rc = Read(f, buf, max, &got);
-    if (rc == 0 && got == max) {  // grew while we read: more than max after all
-      char extra;
-      size_t more = 0;
-      if (Read(f, &extra, 1, &more) == 0 && more != 0) rc = ERROR_FILE_TOO_LARGE;
-    }
-    *len = got;
+    rc = Plat_ReadRest(reinterpret_cast<PlatFile>(h), buf, max, len, ERROR_FILE_TOO_LARGE);
   }
   CloseHandle(h);
   return rc;

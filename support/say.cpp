@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/args.h"
+#include "support/test_seams.h"
 #include "support/text.h"
 
 namespace {

@@ -38,6 +38,3 @@ void Say_TakeCause(char (&out)[SAY_TEXT], const char* fallback);
 void Say_Row(const char* what, const char* key, const char* cause);
 // The rows of the table download table, one line per cause, then forgotten.
 void Say_Rows(const char* table);
-
-// Where the lines go (nullptr: standard error). For tests.
-void Say_SetStream(FILE* out);

@@ -16,6 +16,3 @@ template <size_t N>
 inline char* CopyText(char (&dst)[N], const char* src) {
   return Txt_Copy(dst, N, src);
 }
-
-// Length of a text held in a field of size bytes (never reads past it).
-inline size_t Txt_Len(const char* s, size_t size) { return strnlen(s, size); }

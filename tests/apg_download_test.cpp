@@ -172,11 +172,8 @@ TEST_F(ApgDownloadTest, SendsEachValidAssignmentAndKeepsTheUnsentMarked) {
   for (int i = 0; i < 3; ++i) kst += f1.substr(i * 552 + 111 + 58, 7) + f1.substr(i * 552 + 108, 3);
   EXPECT_TRUE(kst == "K2     LOEK5A    AENK5B    AEN" || kst == "K2     LOEK5B    AENK5A    AEN")
       << kst;
-  EXPECT_EQ(Marks("G1"), "<NULL>/<NULL>");
-  EXPECT_EQ(Marks("G2"), "<gone>");
-  EXPECT_EQ(Marks("G3"), "AEN/M1");
-  EXPECT_EQ(Marks("G4"), "AEN/M1");
-  EXPECT_EQ(Marks("G5"), "<NULL>/<NULL>");
+  EXPECT_EQ(MarksOf({"G1", "G2", "G3", "G4", "G5"}),
+            "<NULL>/<NULL> <gone> AEN/M1 AEN/M1 <NULL>/<NULL>");
 }
 
 TEST_F(ApgDownloadTest, CursorThatCannotOpenIsReported) {

@@ -8,6 +8,7 @@
 
 #include "run/download_main.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/test_env.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "run/download_main.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/order_test_rows.h"
 #include "tests/test_env.h"
 

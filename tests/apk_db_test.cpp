@@ -11,6 +11,7 @@
 #include "db/apk.h"
 #include "db/sql.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/order_test_rows.h"
 #include "tests/row_fields.h"
 #include "tests/statement_test.h"

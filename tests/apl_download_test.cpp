@@ -196,12 +196,8 @@ TEST_F(AplDownloadTest, WorkplaceWithoutOneValidCostCentreStaysMarked) {
   EXPECT_EQ(f1.substr(111, 10), L("P2", 10));
   EXPECT_EQ(f2.substr(111, 10), L("P1", 10));
   EXPECT_EQ(f2.substr(111 + 58, 7), L("4100", 7));
-  EXPECT_EQ(Marks("P1"), "<NULL>/<NULL>");
-  EXPECT_EQ(Marks("P2"), "<gone>");
-  EXPECT_EQ(Marks("P3"), "AEN/M1");
-  EXPECT_EQ(Marks("P4"), "AEN/M1");
-  EXPECT_EQ(Marks("P5"), "AEN/M1");
-  EXPECT_EQ(Marks("P6"), "AEN/M2");
+  EXPECT_EQ(MarksOf({"P1", "P2", "P3", "P4", "P5", "P6"}),
+            "<NULL>/<NULL> <gone> AEN/M1 AEN/M1 AEN/M1 AEN/M2");
 }
 
 // The workplaces of a group share its cost centre: read once per group and

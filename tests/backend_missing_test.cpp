@@ -9,6 +9,7 @@
 
 #include "db/backend/backend.h"
 #include "db/session.h"
+#include "db/test_seams.h"
 #include "run/download_main.h"
 #include "tests/test_env.h"
 

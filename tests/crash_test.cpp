@@ -22,6 +22,7 @@
 #include "run/download_main.h"
 #include "support/msg.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/fault_fs.h"
 #include "tests/table_cases.h"
 #include "tests/test_server.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/test_env.h"
 
 namespace {

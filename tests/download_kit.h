@@ -120,10 +120,10 @@ class DownloadTest : public ::testing::Test {
   // A row deleted after the cursor delivered it: its release (frei) finds
   // nothing (1403), writes the one entry and brings nothing back.
   template <class Row>
-  void ExpectReleaseOfDeletedRow(int32_t (*frei)(Row), const Row& row, const std::string& table,
-                                 const std::string& entry) {
+  void ExpectReleaseOfDeletedRow(int32_t (*frei)(const Row&, SqlBatch*), const Row& row,
+                                 const std::string& table, const std::string& entry) {
     tree_.Exec("DELETE FROM " + table);
-    EXPECT_EQ(frei(row), 1403);
+    EXPECT_EQ(frei(row, nullptr), 1403);
     EXPECT_EQ(tree_.Value("SELECT count(*) FROM " + table), "0");
     std::vector<std::string> want = {entry};
     EXPECT_EQ(Log(), want);
@@ -199,6 +199,15 @@ class TableDownloadTest : public DownloadTest {
   TableDownloadTest(const char* table, const char* key)
       : table_(table), prefix_(table_.substr(table_.size() - 3)), key_(key) {}
   std::string Marks(const std::string& key) const { return RowMarks(table_, prefix_, key_, key); }
+  // The marks of several rows, separated by blanks.
+  std::string MarksOf(std::initializer_list<const char*> keys) const {
+    std::string all;
+    for (const char* key : keys) {
+      if (!all.empty()) all += ' ';
+      all += Marks(key);
+    }
+    return all;
+  }
   void Clear() const { tree_.Exec("DELETE FROM " + table_); }
   const std::string& table() const { return table_; }
 
@@ -211,9 +220,10 @@ class TableDownloadTest : public DownloadTest {
     const char* marks;
   };
   template <class Row>
-  void ExpectReleases(int32_t (*frei)(Row), Row (*sent)(const char*, const char*),
+  void ExpectReleases(int32_t (*frei)(const Row&, SqlBatch*), Row (*sent)(const char*, const char*),
                       const std::vector<SentRelease>& releases) {
-    for (const SentRelease& r : releases) EXPECT_EQ(frei(sent(r.key, r.sent)), r.rc) << r.key;
+    for (const SentRelease& r : releases)
+      EXPECT_EQ(frei(sent(r.key, r.sent), nullptr), r.rc) << r.key;
     for (const SentRelease& r : releases) EXPECT_EQ(Marks(r.key), r.marks) << r.key;
   }
 
@@ -222,16 +232,16 @@ class TableDownloadTest : public DownloadTest {
   // insert) with the database out of reach (-3114), each reported as entry
   // and its code. The row keeps its marks.
   template <class Row>
-  void ExpectReleaseWithoutItsRow(int32_t (*frei)(Row), Row (*sent)(const char*, const char*),
-                                  const std::string& entry, const char* key,
-                                  const std::function<void()>& insert) {
-    EXPECT_EQ(frei(sent("GONE", "NEU")), SQL_NOTFOUND);
+  void ExpectReleaseWithoutItsRow(int32_t (*frei)(const Row&, SqlBatch*),
+                                  Row (*sent)(const char*, const char*), const std::string& entry,
+                                  const char* key, const std::function<void()>& insert) {
+    EXPECT_EQ(frei(sent("GONE", "NEU"), nullptr), SQL_NOTFOUND);
     std::vector<std::string> want = {entry + "1403"};
     EXPECT_EQ(Log(), want);
 
     insert();
     dbDisconnect();
-    EXPECT_EQ(frei(sent(key, "NEU")), SQL_NOT_CONNECTED);
+    EXPECT_EQ(frei(sent(key, "NEU"), nullptr), SQL_NOT_CONNECTED);
     want.push_back(entry + "-3114");
     EXPECT_EQ(Log(), want);
     EXPECT_EQ(Marks(key), "NEU/M1");

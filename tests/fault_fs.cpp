@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "db/sql.h"
+#include "db/test_seams.h"
 #include "support/platform.h"
 
 namespace {
@@ -100,12 +100,12 @@ void Committed() {
 FaultFs::FaultFs() {
   g_current = this;
   Plat_SetOps(&kFaultOps);
-  Sql_SetCommitHook(Committed);
+  Db_SetCommitHook(Committed);
 }
 
 FaultFs::~FaultFs() {
   Plat_SetOps(nullptr);
-  Sql_SetCommitHook(nullptr);
+  Db_SetCommitHook(nullptr);
   g_current = nullptr;
 }
 

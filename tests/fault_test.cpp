@@ -14,6 +14,7 @@
 #include "sendbuf/snddnl.h"
 #include "support/msg.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/fault_fs.h"
 #include "tests/table_cases.h"
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/test_env.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/session.h"
 #include "db/sql.h"
 #include "run/download_main.h"
 #include "tests/ubg_prv_records.h"
@@ -53,7 +54,7 @@ TEST(ForeignTextTest, ACharacterWithoutWindows1252FormTouchesItsRowAlone) {
               std::vector<std::vector<std::string>>(stays, {c.key}));
   }
   // A server reads the statement texts as UTF-8: they hold nothing but ASCII.
-  for (const SqlStmt* st = Sql_FirstStmt(); st; st = st->next)
+  for (const SqlStmt* st = Db_Statements(); st; st = st->next)
     for (const char* p = st->text; *p; ++p) ASSERT_EQ(*p & 0x80, 0) << st->text;
 }
 

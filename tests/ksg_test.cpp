@@ -11,6 +11,7 @@
 #include "download/ksg_dnl.h"
 #include "run/download_main.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/download_kit.h"
 #include "tests/test_env.h"
 

@@ -107,8 +107,7 @@ struct Collected {
 };
 
 Collected Collect() {
-  static const char* const kFunctionFields[] = {
-      ".name = ", ".dnl_name = ", ".sel_name = ", ".read_fn = ", ".del_fn = ", ".frei_fn = "};
+  static const char* const kFunctionFields[] = {".name = ", ".dnl_name = ", ".sel_name = "};
   Collected c;
   for (const char* dir : {"run", "support", "db", "download", "sendbuf"}) {
     for (const auto& f : fs::recursive_directory_iterator(std::string(VK_SOURCE_DIR) + "/" + dir)) {
@@ -139,6 +138,16 @@ Collected Collect() {
         for (const char* f : kFunctionFields) fn = fn || field == f;
         if (fn) c.functions.insert(value);
         if (field.find("failure = ") != std::string::npos) c.messages.insert(value);
+      }
+      // A release's entries: {function, message}.
+      for (size_t at = s.find("_failed = {"); at != std::string::npos;
+           at = s.find("_failed = {", at + 1)) {
+        const size_t open = at + 10;
+        std::vector<std::string> entry = Literals(s.substr(open, s.find('}', open) - open));
+        if (entry.size() != 2) continue;
+        c.functions.insert(entry[0]);
+        c.messages.insert(entry[1]);
+        c.pairs.insert({entry[0], entry[1]});
       }
     }
   }

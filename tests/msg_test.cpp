@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/file_holder.h"
 #include "tests/test_env.h"
 

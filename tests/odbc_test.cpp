@@ -20,6 +20,7 @@
 #include "db/ubg.h"
 #include "run/download_main.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/download_kit.h"
 #include "tests/test_env.h"
 #include "tests/test_server.h"
@@ -189,9 +190,9 @@ TEST_F(OdbcServer, ACursorTheServerCannotServeFails) {
   int32_t v = 0;
   HostVar out[] = {HvI32(&v)};
   EXPECT_EQ(Sql_Open(&cur, nullptr, 0), -1476);
-  ASSERT_EQ(Sql_Begin(), 0);
+  ASSERT_EQ(Db_Begin(), 0);
   ASSERT_EQ(Sql_Open(&cur, nullptr, 0), 0);
-  EXPECT_EQ(Sql_End(false), 0);
+  EXPECT_EQ(Db_End(false), 0);
   EXPECT_EQ(Sql_Fetch(&cur, out), SQL_CURSOR_INVALID);
 }
 
@@ -201,13 +202,13 @@ TEST_F(OdbcServer, LostConnectionIsToldOnceAsEndOfChannelByABatch) {
   Plat_SetClock(1709798702);
   ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
   const UbgRow sent = SentRow(&UbgRow::UbgUbg, &UbgRow::UbgDna, &UbgRow::UbgDwn, "R1", "NEU");
-  ASSERT_EQ(Sql_Begin(), 0);
-  Sql_DeferBegin();
-  ASSERT_EQ(Ubg_PKeyFrei(sent), 0);  // kept; it reads the session's clock
+  ASSERT_EQ(Db_Begin(), 0);
+  SqlBatch batch;
+  ASSERT_EQ(Ubg_PKeyFrei(sent, &batch), 0);  // kept; it reads the session's clock
   TestServer("").Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" +
                       ServerDb(tree_) + "'");
-  EXPECT_EQ(Sql_DeferRun(), SQL_EOF_COMMUNICATION);
-  EXPECT_EQ(Sql_Begin(), SQL_NOT_CONNECTED);
+  EXPECT_EQ(Sql_RunBatch(&batch), SQL_EOF_COMMUNICATION);
+  EXPECT_EQ(Db_Begin(), SQL_NOT_CONNECTED);
   EXPECT_EQ(Ubg_PKeyFrei(sent), SQL_NOT_CONNECTED);
   Plat_SetClock(0);
 }
@@ -294,12 +295,12 @@ TEST(RefusalTest, EveryReleaseIsRefusedWithTheRefusalsCode) {
     if (!Test_OnServer() && writable()) Sql_Exec(&query_only, nullptr, 0);
     const UbgRow sent = SentRow(&UbgRow::UbgUbg, &UbgRow::UbgDna, &UbgRow::UbgDwn, "R1", "NEU");
     EXPECT_EQ(Ubg_PKeyFrei(sent), code);
-    const int32_t begin = Sql_Begin();
+    const int32_t begin = Db_Begin();
     EXPECT_EQ(begin, Test_OnServer() ? 0 : code);
     if (begin == 0) {
-      Sql_DeferBegin();
-      EXPECT_EQ(Ubg_PKeyFrei(sent), 0);  // kept
-      EXPECT_EQ(Sql_DeferRun(), code);
+      SqlBatch batch;
+      EXPECT_EQ(Ubg_PKeyFrei(sent, &batch), 0);  // kept
+      EXPECT_EQ(Sql_RunBatch(&batch), code);
     }
     dbDisconnect();
     if (!Test_OnServer()) {

@@ -15,6 +15,7 @@
 #include "support/log_reader.h"
 #include "support/msg.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/fault_fs.h"
 #include "tests/test_env.h"
 

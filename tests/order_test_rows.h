@@ -13,6 +13,7 @@
 #include "download/frame.h"
 #include "sendbuf/snddnl.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/download_kit.h"
 #include "tests/test_env.h"
 

@@ -17,6 +17,7 @@
 #include "support/ini.h"
 #include "support/msg.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/file_holder.h"
 #include "tests/run_program.h"
 #include "tests/table_cases.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/test_env.h"
 
 namespace {

@@ -27,6 +27,9 @@ class SqlTest : public ::testing::Test {
   TestTree tree_;
 };
 
+// A 16-bit host variable held in 16 bits (the program holds them in 32).
+HostVar HvI16(int16_t* v) { return {HV_INT16, 0, v, 2}; }
+
 TEST_F(SqlTest, ResultCodesOfTheEmbeddedDatabase) {
   char key[5] = "", bez[31] = "";
   HostVar in[] = {HvStr(key)};
@@ -126,72 +129,53 @@ TEST_F(SqlTest, FailedChangeRollsBackToItsSavepointAndLaterChangesCommit) {
   tree_.Exec("UPDATE Kvs521Ubg SET UbgTxt='extern' WHERE UbgUbg='A4'");
 }
 
-// Changes kept for one round trip stand or fall together: each with the
-// values it had when it was kept; nothing of them when one touches no row,
-// fails, or another change came between.
-TEST_F(SqlTest, DeferredChangesStandOrFallTogether) {
+// A batch's changes stand or fall together: each with the values it had
+// when it was added; nothing of them when one touches no row or fails, and
+// then the unit they ran in is rolled back. A cut batch runs only what it
+// kept.
+TEST_F(SqlTest, BatchedChangesStandOrFallTogether) {
   SqlChange ch = SQL_CHANGE("Ubg_PKeyUpd", "update KVS521Ubg  set UbgBez=:b0 where UbgUbg=:b1");
-  SqlStmt other("update KVS521Ubg  set UbgTxt='x' where UbgUbg='A4'");
   char key[5], bez[40];
   HostVar in[] = {HvStr(bez), HvStr(key)};
   struct Case {
     const char* what;
     const char* third_key;  // the third change's row
     size_t third_len;       // its value's length (too long for the column: it fails)
-    bool other_between;     // a change run at once while the others are kept
+    int cut;                // the changes kept after a cut (3: none cut)
     bool stands;
   } cases[] = {
-      {"every change touches its row", "A3", 5, false, true},
-      {"one touches no row", "ZZ", 5, false, false},
-      {"one fails", "A3", 35, false, false},
-      {"another change came between", "A3", 5, true, false},
+      {"every change touches its row", "A3", 5, 3, true},
+      {"one touches no row", "ZZ", 5, 3, false},
+      {"one fails", "A3", 35, 3, false},
+      {"the failing one was cut", "ZZ", 5, 2, true},
   };
+  SqlBatch batch;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    tree_.Exec("UPDATE Kvs521Ubg SET UbgBez='alt', UbgTxt=NULL");
-    ASSERT_EQ(Sql_Begin(), 0);
-    Sql_DeferBegin();
+    tree_.Exec("UPDATE Kvs521Ubg SET UbgBez='alt'");
+    ASSERT_EQ(Db_Begin(), 0);
     const char* keys[] = {"A1", "A2", c.third_key};
     for (int i = 0; i < 3; ++i) {
       CopyText(key, keys[i]);
       memset(bez, 'n', sizeof bez);
-      bez[0] = '\xE4';                           // stored in the database's own form
-      bez[i == 2 ? c.third_len : 4 + i] = '\0';  // "\xE4nnn", "\xE4nnnn", ...
-      EXPECT_EQ(Sql_Change(&ch, in), 0);         // kept, not run
-      if (i == 0 && c.other_between) {
-        EXPECT_EQ(Sql_Exec(&other, nullptr, 0), 0);
-      }
+      bez[0] = '\xE4';                              // stored in the database's own form
+      bez[i == 2 ? c.third_len : 4 + i] = '\0';     // "\xE4nnn", "\xE4nnnn", ...
+      EXPECT_EQ(Sql_ChangeIn(&batch, &ch, in), 0);  // kept, not run
     }
-    EXPECT_EQ(Sql_DeferCount(), 3);
-    int32_t rc = Sql_DeferRun();
+    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"), "alt");
+    Sql_BatchCut(&batch, c.cut);
+    EXPECT_EQ(Sql_BatchSize(&batch), c.cut);
+    int32_t rc = Sql_RunBatch(&batch);
     EXPECT_EQ(rc == 0, c.stands) << rc;
-    EXPECT_FALSE(Sql_Deferring());
+    EXPECT_EQ(Sql_BatchSize(&batch), 0);
+    EXPECT_EQ(Db_InUnit(), rc == 0);  // a batch that fell rolled its unit back
     if (rc == 0) {
-      EXPECT_TRUE(Sql_InUnit());
-      EXPECT_EQ(Sql_End(true), 0);
-    } else {
-      EXPECT_FALSE(Sql_InUnit());  // rolled back
+      EXPECT_EQ(Db_End(true), 0);
     }
-    std::string want_a1 = c.stands ? "\xC3\xA4nnn" : "alt",
-                want_a2 = c.stands ? "\xC3\xA4nnnn" : "alt";
-    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"), want_a1);
-    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A2'"), want_a2);
+    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"),
+              c.stands ? "\xC3\xA4nnn" : "alt");
     EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A3'"),
-              c.stands ? "\xC3\xA4nnnn" : "alt");
-    // The change between ran in the unit: it went with the unit's rollback.
-    EXPECT_EQ(tree_.Value("SELECT coalesce(UbgTxt, '-') FROM Kvs521Ubg WHERE UbgUbg='A4'"), "-");
-  }
-  // A commit runs what is still kept; a rollback forgets it.
-  tree_.Exec("UPDATE Kvs521Ubg SET UbgBez='alt'");
-  for (bool commit : {true, false}) {
-    ASSERT_EQ(Sql_Begin(), 0);
-    Sql_DeferBegin();
-    CopyText(key, "A1");
-    CopyText(bez, commit ? "neu" : "nie");
-    EXPECT_EQ(Sql_Change(&ch, in), 0);
-    EXPECT_EQ(Sql_End(commit), 0);
-    EXPECT_FALSE(Sql_Deferring());
-    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"), "neu");
+              c.stands && c.cut == 3 ? "\xC3\xA4nnnn" : "alt");
   }
 }
 

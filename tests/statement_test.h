@@ -13,6 +13,7 @@
 
 #include "db/sql.h"
 #include "support/platform.h"
+#include "support/test_seams.h"
 #include "tests/row_fields.h"
 #include "tests/test_env.h"
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/backend/dialect.h"
+#include "db/session.h"
 #include "db/sql.h"
 #include "tests/test_env.h"
 
@@ -26,7 +27,7 @@ std::string OracleForm(const char* text) {
 
 std::string List() {
   std::vector<std::string> texts = {"ROLLBACK"};  // the ODBC back end's own, on Oracle
-  for (SqlStmt* st = Sql_FirstStmt(); st; st = st->next) texts.push_back(st->text);
+  for (SqlStmt* st = Db_Statements(); st; st = st->next) texts.push_back(st->text);
   std::sort(texts.begin(), texts.end());
   texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
   std::string out;

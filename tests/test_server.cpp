@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "db/sql.h"
+#include "download/test_seams.h"
 #include "support/sql_script.h"
 
 #ifdef VK_HAVE_ODBC
@@ -29,7 +30,7 @@ namespace {
 // too (run one by one), as a server does, so that the frame's way with them
 // runs under every local test.
 const bool kDeferAlways = [] {
-  Sql_SetDeferAlways(Env("VK_TEST_DEFER") == "1");
+  Dnl_TestHoldRows(Env("VK_TEST_DEFER") == "1");
   return true;
 }();
 

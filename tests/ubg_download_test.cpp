@@ -90,10 +90,7 @@ TEST_F(UbgDownloadTest, SendsMarkedReasonsByAreaAndReleasesThem) {
   EXPECT_EQ(SentRecords(tree_, 1), group1);
   EXPECT_EQ(SentRecords(tree_, 2), group2);
 
-  EXPECT_EQ(Marks("A1"), "<NULL>/<NULL>");
-  EXPECT_EQ(Marks("A2"), "<NULL>/<NULL>");
-  EXPECT_EQ(Marks("A3"), "<gone>");
-  EXPECT_EQ(Marks("A4"), "NEU/M2");
+  EXPECT_EQ(MarksOf({"A1", "A2", "A3", "A4"}), "<NULL>/<NULL> <NULL>/<NULL> <gone> NEU/M2");
   EXPECT_EQ(Marks("A5"), "NEU/M1");  // not sent: stays for the next run
   EXPECT_EQ(Marks("A6"), "<NULL>/<NULL>");
   // The release writes the rest of the row back as it was.

@@ -43,6 +43,9 @@ class DbBackend {
   // on with the work before it: a change inside a unit of work then needs no
   // savepoint of its own (one round trip instead of three on a server).
   virtual bool UndoesFailedStatement() const { return false; }
+  // True when every statement is a round trip to a server (and worth
+  // saving); false for the embedded database.
+  virtual bool Remote() const { return true; }
   // Several changes inside a unit of work: change i is sts[i] with nin[i]
   // inputs, taken in turn from in. codes[i] gets its result (0, or 1403 when
   // it touched no row). Returns 0, or the error that stopped them; the

@@ -708,14 +708,14 @@ class OdbcBackend final : public DbBackend {
     }
     const char* s = reinterpret_cast<const char*>(state);
     const char* m = reinterpret_cast<const char*>(msg);
-    Keep(s, m);
+    KeepLastError(s, m);
     if (phase == ODBC_CONNECTED && OdbcErr_IsConnectionLoss(s, m)) lost_ = true;
     return OdbcErr_Map(s, native, m, phase);
   }
 
   // The SQLSTATE and the driver's text as the last error, on one line in
   // Windows-1252.
-  void Keep(const char* state, const char* msg) {
+  void KeepLastError(const char* state, const char* msg) {
     int k = snprintf(last_error_, sizeof last_error_, "%s%s", state, *state ? ": " : "");
     if (k < 0 || static_cast<size_t>(k) >= sizeof last_error_) k = 0;
     char* text = last_error_ + k;

@@ -154,8 +154,15 @@ class SqliteBackend final : public DbBackend {
     st->handle = nullptr;
   }
 
+  // SQLite undoes a failed statement alone (a constraint, a trigger's
+  // abort); an error that takes the whole transaction along (a full disk,
+  // an I/O error) is told by the unit's end: see Lost.
+  bool UndoesFailedStatement() const override { return true; }
+  bool Remote() const override { return false; }
+
   int32_t Execute(SqlStmt* st, const HostVar* in, int nin) override {
     Prepared* p = static_cast<Prepared*>(st->handle);
+    if (int32_t lost = Lost()) return lost;
     int32_t code = Bind(p, p->stmt, in, nin);
     if (code != SQL_OK) return code;
     int rc = sqlite3_step(p->stmt);
@@ -164,6 +171,7 @@ class SqliteBackend final : public DbBackend {
       if (st->kind == SQLK_CHANGE && sqlite3_changes(db_) == 0) code = SQL_NOTFOUND;
     } else {
       code = Error(rc);
+      if (unit_ && sqlite3_get_autocommit(db_)) lost_ = code;  // the unit went with it
     }
     sqlite3_reset(p->stmt);
     if (p->release && code == SQL_OK) {
@@ -244,6 +252,12 @@ class SqliteBackend final : public DbBackend {
 
   int32_t Commit() override {
     if (!db_) return SQL_NOT_CONNECTED;
+    if (int32_t lost = Lost()) {  // what the unit held is gone: it must not read as committed
+      unit_ = false;
+      lost_ = 0;
+      return lost;
+    }
+    unit_ = false;
     if (sqlite3_get_autocommit(db_)) return SQL_OK;  // nothing pending
     return Step(commit_);
   }
@@ -255,11 +269,16 @@ class SqliteBackend final : public DbBackend {
     if (!db_) return SQL_NOT_CONNECTED;
     if (!sqlite3_get_autocommit(db_)) return SQL_OK;  // already in a transaction
     if (sqlite3_db_readonly(db_, "main") == 1) return SQL_READ_ONLY;
-    return Step(begin_);
+    int32_t code = Step(begin_);
+    unit_ = code == SQL_OK;
+    lost_ = 0;
+    return code;
   }
 
   int32_t Rollback() override {
     if (!db_) return SQL_NOT_CONNECTED;
+    unit_ = false;
+    lost_ = 0;
     if (sqlite3_get_autocommit(db_)) return SQL_OK;
     return Step(rollback_);
   }
@@ -325,6 +344,15 @@ class SqliteBackend final : public DbBackend {
   int32_t Run(const char* sql) {
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     return rc == SQLITE_OK ? SQL_OK : Error(rc);
+  }
+
+  // A unit of work whose transaction the library rolled back whole (after
+  // a full disk, an I/O error): its code, 0 while the unit stands. A change
+  // after it would commit at once, before the group's records are durable:
+  // it is refused, and so is the unit's commit.
+  int32_t Lost() {
+    if (unit_ && lost_ == 0 && sqlite3_get_autocommit(db_)) lost_ = -20999;
+    return unit_ ? lost_ : 0;
   }
 
   int32_t Step(sqlite3_stmt* s) {
@@ -441,6 +469,8 @@ class SqliteBackend final : public DbBackend {
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* rollback_ = nullptr;
   int cursors_ = 0;
+  bool unit_ = false;  // a unit of work is open (Begin)
+  int32_t lost_ = 0;   // its transaction was rolled back whole: why
   int32_t lock_wait_ms_ = 10000;
   char last_error_[512] = "";
 };

@@ -68,6 +68,7 @@ class WatchedBackend final : public DbBackend {
     Watch_Leave();
   }
   bool UndoesFailedStatement() const override { return inner_->UndoesFailedStatement(); }
+  bool Remote() const override { return inner_->Remote(); }
   const char* LastError() const override { return inner_->LastError(); }
   int32_t ExecuteBatch(SqlStmt* const* sts, const HostVar* in, const int* nin, int n,
                        int32_t* codes) override {

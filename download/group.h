@@ -1,0 +1,92 @@
+// A group of rows on its way to the disk and to its release. A table
+// download adds its rows to the open group; the group ends when it is full
+// (Dnl_GroupRows) or old enough (Dnl_GroupMs), or before a failure is
+// handled, and only at its end are its releases committed: after every
+// record it wrote is on the disk.
+//
+// States of a group:
+//   closed     none is open; Grp_Open opens one
+//   open       its unit of work is begun (on the embedded database its write
+//              lock is taken: a held database gets no record for a row it
+//              keeps marked); rows are added in one of two ways, which the
+//              frame chooses per download (download/frame.h):
+//                at once: each row's records written, its release run in
+//                  the unit, then Grp_Row;
+//                held: each row's records formatted and its release added
+//                  to the group's batch; Grp_SendHeld sends the batch in one
+//                  round trip before any record is written, and on success
+//                  the records are written and each row added by Grp_Row;
+//                  when the batch does not stand, the unit is rolled back
+//                  (closed again) and the rows are done again at once
+//   synced     (in Grp_End) every send-buffer file the group wrote is on
+//              the disk and still the file at its name
+//   committed  its releases are committed, its rows released -> closed
+//   failed     the sync, the check or the commit failed: nothing of the
+//              group is released, every row stays marked and is logged
+//              (one entry in all when a file was replaced) -> closed
+// A crash in any state loses nothing: what was not committed is undone by
+// the database, and at most the rows of that group go again with the next
+// run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "db/sql.h"
+#include "download/message.h"
+#include "download/summary.h"
+
+enum class GroupState : uint8_t { kClosed, kOpen };
+
+struct DnlGroup {
+  GroupState state = GroupState::kClosed;
+  DnlRun* run = nullptr;  // the download it belongs to: its counts
+  int64_t started_ms = 0;
+  int32_t rows = 0;     // rows in the group
+  int32_t pending = 0;  // of those, releases waiting for the commit
+  SqlBatch batch;       // the held way's releases, until Grp_SendHeld
+};
+
+// Group size: rows per group, and the longest a group stays open; tests and
+// the benchmark set their own.
+int32_t Dnl_GroupRows();
+int32_t Dnl_GroupMs();
+void Dnl_SetGroup(int32_t rows, int32_t ms);
+// True when a group of this many rows, opened at started_ms, is to end now.
+bool Dnl_GroupDone(int32_t rows, int64_t started_ms);
+
+// True when rows go the held way: on a back end that sends a batch in one
+// round trip (download/test_seams.h makes it so everywhere).
+bool Dnl_HoldsRows();
+
+// Room for a group's rows (T: what a row needs while it is held), kept for
+// the process and grown with the groups.
+template <class T>
+T* Dnl_GroupRoom(int32_t rows) {
+  static T* room = nullptr;
+  static int32_t size = 0;
+  if (size < rows) {
+    delete[] room;
+    room = new T[static_cast<size_t>(rows)]();
+    size = rows;
+  }
+  return room;
+}
+
+// Opens a group for run when none is open: 0, or the failure to begin the
+// unit of work (logged and said).
+int32_t Grp_Open(DnlGroup* g, DnlRun* run);
+// A row of the open group; released: its release waits for the commit.
+void Grp_Row(DnlGroup* g, const char* key, bool released);
+// Ends the group when it is full or old enough.
+void Grp_Check(DnlGroup* g);
+// Ends the group now (nothing when none is open): every record of the
+// group on the disk first, then the releases.
+void Grp_End(DnlGroup* g);
+// The held way: sends the batch. 0: every release stands, waiting for the
+// group's end. Otherwise none does: the unit is rolled back, the group is
+// closed, and the code (1403, or the error) returned.
+int32_t Grp_SendHeld(DnlGroup* g);
+// The held way, a record that could not be written: the releases sent go
+// too (the unit is rolled back), the group is closed.
+void Grp_Abandon(DnlGroup* g);

@@ -1,0 +1,29 @@
+// The message a table download fills for one row: the fields the frame owns
+// (the run's date, time and marker, the row's sequence number) and the
+// helpers every body formatter uses for the rest. The send-buffer writer
+// (sendbuf/snddnl.h) turns the message into the record.
+#pragma once
+
+#include <cstdint>
+
+#include "sendbuf/snddnl.h"
+
+// Room for a row's key in log entries and on standard error
+// ("000000001234/00010").
+enum { DNL_KEY_SIZE = 32 };
+
+// Clears msg and fills the fields the frame owns.
+void Dnl_Begin(DownloadMessage* msg, const char* date, const char* time, const char* marker,
+               int32_t seq);
+
+// The fields every body formatter sets besides the body; a nullptr text
+// gives blanks of the field's width.
+void Dnl_Head(DownloadMessage* msg, const char* kind, const char* action, const char* table,
+              const char* field8, const char* key, const char* field5, const char* field10);
+
+// The body: 257 blanks, then the 256-byte body area copied over their start
+// (the writer takes the body up to its first NUL).
+void Dnl_Body(DownloadMessage* msg, const char area[256]);
+
+// "WDH" for the repeat marker "InfToGen", else "NEU".
+const char* Dnl_Kind(const char* marker);

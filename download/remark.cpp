@@ -1,0 +1,69 @@
+// The re-marking frame's parts that do not depend on the row type (see
+// remark.h).
+#include "download/remark.h"
+
+#include <cstdio>
+
+#include "db/session.h"
+#include "support/msg.h"
+#include "support/say.h"
+
+bool Rmk_Open(DnlRemarking* r) {
+  if (Db_InUnit()) return true;
+  const int32_t rc = Db_Begin();
+  if (rc != 0) {
+    Msg_Report(r->name, Dnl_RefusalText(rc), rc);
+    Dnl_SayEnd(r->name, "-", rc);
+    return false;
+  }
+  r->rows = 0;
+  r->started = Dnl_NowMs();
+  return true;
+}
+
+void Rmk_Commit(DnlRemarking* r) {
+  if (!Db_InUnit()) return;
+  const int32_t rc = Db_End(true);
+  if (rc == 0) return;
+  Msg_Report(r->name, r->failure, rc);
+  char why[SAY_TEXT];
+  Say("%s: the rows marked again could not be committed: %s", r->name,
+      Sql_Explain(rc, why, sizeof why));
+}
+
+bool Rmk_Done(DnlRemarking* r, const char* key, int32_t rc) {
+  if (Dnl_EndsDownload(rc)) {
+    Rmk_Commit(r);
+    Msg_Report(r->name, Dnl_RefusalText(rc), rc);
+    Dnl_SayEnd(r->name, key, rc);
+    return false;
+  }
+  if (rc != 0) {
+    char why[SAY_TEXT];
+    Msg_Report(r->name, r->failure, rc);
+    Say_Row("not marked again", key, Sql_Explain(rc, why, sizeof why));
+  }
+  if (Dnl_GroupDone(++r->rows, r->started)) Rmk_Commit(r);
+  return true;
+}
+
+int32_t Rmk_SendHeld(DnlRemarking* r, const char* first_key, bool* go) {
+  const int32_t rc = Sql_RunBatch(&r->batch);
+  if (rc == 0) {
+    Rmk_Commit(r);
+  } else if (rc != SQL_RESOURCE_BUSY && Dnl_EndsDownload(rc)) {  // every row alike
+    Msg_Report(r->name, Dnl_RefusalText(rc), rc);
+    Dnl_SayEnd(r->name, first_key, rc);
+    *go = false;
+  }
+  return rc;
+}
+
+void Rmk_Unread(DnlRemarking* r, const char* read_failure, const char* key, int32_t got) {
+  char text[SAY_TEXT];
+  snprintf(text, sizeof text, "%s %s", read_failure, key);
+  Msg_Report(r->name, text, got);
+  snprintf(text, sizeof text, "a value cannot be read: %s (%d)", Sql_CodeText(got),
+           static_cast<int>(got));
+  Say_Row("not marked again", key, text);
+}
