@@ -17,9 +17,7 @@ struct ApgRow {
   char ApgTxt[11];
   char ApgKst[11];  // download cursor: the assignment's cost centre
   char ApgFbe[11];  // production area, the routing key
-  char ApgZf1[31];
-  char ApgZf2[31];
-  char ApgZf3[31];
+  char ApgZf1[31], ApgZf2[31], ApgZf3[31];
   int32_t ApgApl;
   int32_t ApgTag;
   double ApgKap;
@@ -28,12 +26,8 @@ struct ApgRow {
   double ApgPau;
   double ApgUnt;
   double ApgIak;
-  char ApgSt1[11];
-  char ApgSt2[11];
-  char ApgSt3[11];
-  double ApgSf1;
-  double ApgSf2;
-  double ApgSf3;
+  char ApgSt1[11], ApgSt2[11], ApgSt3[11];
+  double ApgSf1, ApgSf2, ApgSf3;
   char ApgDna[4];   // action code: "NEU", "AEN", "LOE"; empty when released
   char ApgDwn[9];   // download marker; empty when released
   int32_t ApgSta;   // 32 bits through the download cursor, 16 bits otherwise

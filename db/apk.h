@@ -41,9 +41,7 @@ struct ApkRow {
   char ApkEdiTime[7];  //         HH24MISS
   char ApkFbe[11];     // production area: the routing key of the records
   char ApkKst[11];     // cost centre
-  char ApkZf1[31];
-  char ApkZf2[31];
-  char ApkZf3[31];
+  char ApkZf1[31], ApkZf2[31], ApkZf3[31];
   char ApkKnz[2];
   int32_t ApkSsn;
   char ApkDna[4];  // action code "NEU", "AEN", "LOE" or empty

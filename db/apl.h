@@ -21,9 +21,7 @@ struct AplRow {
   int32_t AplAaf;
   char AplUbg[5];
   char AplUdt[15];  // yyyymmddHHMMSS; the download cursor leaves it unconverted
-  char AplZf1[31];
-  char AplZf2[31];
-  char AplZf3[31];
+  char AplZf1[31], AplZf2[31], AplZf3[31];
   int32_t AplTag;
   double AplVrf;
   double AplRsp;
@@ -37,12 +35,8 @@ struct AplRow {
   double AplKap;
   double AplAvr;
   double AplAvp;
-  char AplSt1[11];
-  char AplSt2[11];
-  char AplSt3[11];
-  double AplSf1;
-  double AplSf2;
-  double AplSf3;
+  char AplSt1[11], AplSt2[11], AplSt3[11];
+  double AplSf1, AplSf2, AplSf3;
   char AplDna[4];   // action code: "NEU", "AEN", "LOE"; empty when released
   char AplDwn[9];   // download marker; empty when released
   int32_t AplSta;   // 32 bits through the download cursor, 16 bits otherwise

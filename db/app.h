@@ -54,9 +54,7 @@ struct AppRow {
   char AppKt4[16], AppKz4[4];
   char AppFbe[11];  // production area: the routing key of the records
   char AppKst[11];  // cost centre
-  char AppZf1[31];
-  char AppZf2[31];
-  char AppZf3[31];
+  char AppZf1[31], AppZf2[31], AppZf3[31];
   char AppKnz[2];
   char AppDna[4];  // action code "NEU", "AEN", "LOE" or empty
   char AppDwn[9];  // download marker or empty

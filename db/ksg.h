@@ -11,9 +11,7 @@ struct KsgRow {
   char KsgGbi[15];
   char KsgFbe[11];
   char KsgKst[11];
-  char KsgZf1[31];
-  char KsgZf2[31];
-  char KsgZf3[31];
+  char KsgZf1[31], KsgZf2[31], KsgZf3[31];
   int32_t KsgSta;
   char KsgErf[9];
 };

@@ -18,9 +18,7 @@ struct PrvRow {
   char PrvKst[11];  // cost centre
   char PrvFbe[11];  // production area, the routing key
   int32_t PrvMmb;
-  char PrvZf1[31];
-  char PrvZf2[31];
-  char PrvZf3[31];
+  char PrvZf1[31], PrvZf2[31], PrvZf3[31];
   char PrvDna[4];  // action code "NEU", "AEN", "LOE"; empty when released
   char PrvDwn[9];  // download marker; empty when released
   int32_t PrvAwa;  // 3 with "LOE": the row is deleted after sending

@@ -14,18 +14,12 @@ struct UbgRow {
   char UbgFbe[11];  // production area, the routing key
   char UbgBez[31];
   char UbgTxt[11];
-  char UbgZf1[31];
-  char UbgZf2[31];
-  char UbgZf3[31];
+  char UbgZf1[31], UbgZf2[31], UbgZf3[31];
   int32_t UbgAst;
   double UbgRst;
   double UbgAsf;
-  char UbgSt1[11];
-  char UbgSt2[11];
-  char UbgSt3[11];
-  double UbgSf1;
-  double UbgSf2;
-  double UbgSf3;
+  char UbgSt1[11], UbgSt2[11], UbgSt3[11];
+  double UbgSf1, UbgSf2, UbgSf3;
   char UbgDna[4];   // action code "NEU", "AEN", "LOE"; empty when released
   char UbgDwn[9];   // download marker; empty when released
   int32_t UbgSta;   // 16 bits wide in the key statements

@@ -13,11 +13,6 @@
 
 namespace {
 
-template <size_t N>
-void Terminate(char (&field)[N]) {
-  field[N - 1] = '\0';
-}
-
 void ApgKey(const ApgRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.ApgApg); }
 
 const TableDownload<ApgRow> kApg = {
@@ -45,14 +40,8 @@ int32_t Apg_Dnl(const char* date, const char* time, const char* marker) {
 
 int32_t Apg_DnlSatz(DownloadMessage* msg, ApgRow row) {
   // The row is a copy: make sure every text printed below ends in its field.
-  Terminate(row.ApgApg);
-  Terminate(row.ApgBez);
-  Terminate(row.ApgFbe);
-  Terminate(row.ApgKst);
-  Terminate(row.ApgZf1);
-  Terminate(row.ApgZf2);
-  Terminate(row.ApgZf3);
-  Terminate(row.ApgDna);
+  EndTexts(row.ApgApg, row.ApgBez, row.ApgFbe, row.ApgKst, row.ApgZf1, row.ApgZf2, row.ApgZf3,
+           row.ApgDna);
 
   char area[256];
   memset(area, ' ', sizeof area);

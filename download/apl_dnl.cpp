@@ -17,11 +17,6 @@
 
 namespace {
 
-template <size_t N>
-void Terminate(char (&field)[N]) {
-  field[N - 1] = '\0';
-}
-
 void AplKey(const AplRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.AplApl); }
 
 // The cost centres a workplace download has looked up, by group: the
@@ -87,14 +82,8 @@ int32_t Apl_Dnl(const char* date, const char* time, const char* marker) {
 
 int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
   // The row is a copy: make sure every text printed below ends in its field.
-  Terminate(row.AplApl);
-  Terminate(row.AplBez);
-  Terminate(row.AplApg);
-  Terminate(row.AplFbe);
-  Terminate(row.AplZf1);
-  Terminate(row.AplZf2);
-  Terminate(row.AplZf3);
-  Terminate(row.AplDna);
+  EndTexts(row.AplApl, row.AplBez, row.AplApg, row.AplFbe, row.AplZf1, row.AplZf2, row.AplZf3,
+           row.AplDna);
 
   char area[256];
   memset(area, ' ', sizeof area);
@@ -120,7 +109,7 @@ int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
                 Sql_Explain(rc, why, sizeof why));
     return rc;
   }
-  Terminate(ksg.KsgKst);
+  EndTexts(ksg.KsgKst);
 
   // Room for any 32-bit value: a longer number than the terminals expect
   // widens its field and shifts the later ones.

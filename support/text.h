@@ -16,3 +16,10 @@ template <size_t N>
 inline char* CopyText(char (&dst)[N], const char* src) {
   return Txt_Copy(dst, N, src);
 }
+
+// Ends each text field in its last place, whatever a copied row held there:
+// what is printed from them afterwards cannot read past a field.
+template <size_t... N>
+inline void EndTexts(char (&... fields)[N]) {
+  ((fields[N - 1] = '\0'), ...);
+}
