@@ -33,5 +33,6 @@ int32_t RunLock_Take();
 // before the lock.
 void RunLock_Release();
 
-// The longest wait for another run (10 minutes; tests make it shorter).
+// The longest wait for another run: 10 minutes; the preflight check of
+// velmarkon-status takes the lock without waiting, tests wait shorter.
 void RunLock_SetWait(int32_t ms);
