@@ -129,6 +129,38 @@ TEST_F(SqlTest, FailedChangeRollsBackToItsSavepointAndLaterChangesCommit) {
   tree_.Exec("UPDATE Kvs521Ubg SET UbgTxt='extern' WHERE UbgUbg='A4'");
 }
 
+// Inside a unit of work every change waits for the unit's end, a bare one
+// and one kept in a savepoint alike; a change that fails takes nothing of
+// the others with it.
+TEST_F(SqlTest, ChangesInAUnitStandOrFallWithTheUnit) {
+  SqlChange ch = SQL_CHANGE("Ubg_PKeyUpd", "update KVS521Ubg  set UbgBez=:b0 where UbgUbg=:b1");
+  SqlSavepoint sp = SQL_SAVEPOINT("Ubg_Test");
+  char key[5], bez[40];
+  HostVar in[] = {HvStr(bez), HvStr(key)};
+  auto change = [&](const char* k, const char* v) {
+    CopyText(key, k);
+    CopyText(bez, v);
+    return Sql_Change(&ch, in);
+  };
+  for (bool commit : {false, true}) {
+    SCOPED_TRACE(commit ? "committed" : "rolled back");
+    tree_.Exec("UPDATE Kvs521Ubg SET UbgBez='alt'");
+    ASSERT_EQ(Db_Begin(), 0);
+    EXPECT_EQ(change("A1", "bare"), 0);
+    EXPECT_EQ(change("A2", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), SQL_VALUE_TOO_LARGE);
+    ASSERT_EQ(Sql_Join(&sp), 0);
+    EXPECT_EQ(change("A3", "kept"), 0);
+    EXPECT_EQ(Sql_Leave(&sp, true), 0);
+    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A3'"), "alt");
+    EXPECT_EQ(Db_End(commit), 0);
+    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A1'"),
+              commit ? "bare" : "alt");
+    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A2'"), "alt");
+    EXPECT_EQ(tree_.Value("SELECT UbgBez FROM Kvs521Ubg WHERE UbgUbg='A3'"),
+              commit ? "kept" : "alt");
+  }
+}
+
 // A batch's changes stand or fall together: each with the values it had
 // when it was added; nothing of them when one touches no row or fails, and
 // then the unit they ran in is rolled back. A cut batch runs only what it
