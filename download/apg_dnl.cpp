@@ -16,20 +16,10 @@ namespace {
 void ApgKey(const ApgRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.ApgApg); }
 
 const TableDownload<ApgRow> kApg = {
-    .name = "Apg_Dnl",
-    .table = "Kvs530Apg",
-    .open_failure = "fehlerhafter Apg_OpenDnl",
-    .fetch_failure = "fehlerhafter Apg_FetchDnl",
-    .read_failure = "Lesefehler ApgSatz",
-    .send_failure = "Fehler beim Senden von ApgS\xE4tze",
-    .open = Apg_OpenDnl,
-    .fetch = Apg_FetchDnl,
-    .close = Apg_CloseDnl,
-    .format = Apg_DnlSatz,
-    .route = [](const ApgRow& row) -> const char* { return row.ApgFbe; },
-    .key = ApgKey,
-    .release = Apg_Frei,
-    .rows_repeat = true,
+    .name = "Apg_Dnl", .table = "Kvs530Apg",
+    .open_failure = "fehlerhafter Apg_OpenDnl", .fetch_failure = "fehlerhafter Apg_FetchDnl",
+    .read_failure = "Lesefehler ApgSatz", .send_failure = "Fehler beim Senden von ApgS\xE4tze",
+    DNL_FUNCTIONS(Apg), .release = Apg_Frei, .rows_repeat = true,
 };
 
 }  // namespace
@@ -65,15 +55,10 @@ int32_t Apg_DnlSatz(DownloadMessage* msg, ApgRow row) {
 
 namespace {
 const TableRelease<ApgRow> kApgFrei = {
-    .name = "Apg_Frei",
-    .read = Apg_PKeyRead,
+    .name = "Apg_Frei", .read = Apg_PKeyRead, DNL_RELEASE_OF(Apg),
     .read_failed = {"ApgDnl", "Fehler bei Apg_PKeyRead"},
-    .del = Apg_PKeyDel,
     .del_failed = {"Apg_Frei", "Fehler bei Apg_PKeyDel"},
-    .frei = Apg_PKeyFrei,
     .frei_failed = {"ApgDnl", "Fehler bei Apg_PKeyUpd"},
-    .dwn = &ApgRow::ApgDwn,
-    .dna = &ApgRow::ApgDna,
 };
 }  // namespace
 
@@ -82,13 +67,8 @@ int32_t Apg_Frei(const ApgRow& row, SqlBatch* batch) { return Dnl_Release(kApgFr
 namespace {
 
 const TableRemark<ApgRow> kApgRemark = {
-    .name = "Apg_Sel",
-    .failure = "Fehelr bei Apg_PKeyDel",
-    .read_failure = "Lesefehler ApgSatz",
-    .fetch = Apg_FetchRange,
-    .close = Apg_CloseRange,
-    .remark = Apg_PKeyMark,
-    .key = ApgKey,
+    .name = "Apg_Sel", .failure = "Fehelr bei Apg_PKeyDel", .read_failure = "Lesefehler ApgSatz",
+    DNL_REMARK_OF(Apg), .key = ApgKey,
 };
 
 }  // namespace

@@ -45,15 +45,10 @@ int32_t Apk_DnlSatz(DownloadMessage* msg, ApkRow row) {
 
 namespace {
 const TableRelease<ApkRow> kApkFrei = {
-    .name = "Apk_Frei",
-    .read = Apk_PKeyRead,
+    .name = "Apk_Frei", .read = Apk_PKeyRead, DNL_RELEASE_OF(Apk),
     .read_failed = {"ApkDnl", "Fehler bei Apk_PKeyRead"},
-    .del = Apk_PKeyDel,
     .del_failed = {"ApkDnl", "Fehler bei Apk_PKeyUpd"},
-    .frei = Apk_PKeyFrei,
     .frei_failed = {"ApkDnl", "Fehler bei Apk_PKeyUpd"},
-    .dwn = &ApkRow::ApkDwn,
-    .dna = &ApkRow::ApkDna,
 };
 }  // namespace
 
@@ -65,9 +60,7 @@ void ApkKey(const ApkRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.Ap
 
 // Rows of status 7 or 9 are left as they are.
 const TableRemark<ApkRow> kApkRemark = {
-    .name = "Auk_To_Apk",
-    .failure = "Fehelr bei Apk_PKeyDel",
-    .read_failure = "Lesefehler ApkSatz",
+    .name = "Auk_To_Apk", .failure = "Fehelr bei Apk_PKeyDel", .read_failure = "Lesefehler ApkSatz",
     .fetch = [](ApkRow* row) { return Apk_FetchRange(row, 1); },
     .close = [] { return Apk_CloseRange(1); },
     .remark = Apk_PKeyMark,
@@ -87,20 +80,10 @@ void Auk_To_Apk(const char* marker, char* lower, char* upper) {
 namespace {
 
 const TableDownload<ApkRow> kApk = {
-    .name = "Apk_Dnl",
-    .table = "Kvs501Apk",
-    .open_failure = "fehlerhafte Apk_OpenDnl",
-    .fetch_failure = "fehlerhafte Apk_FetchDnl",
-    .read_failure = "Lesefehler ApkSatz",
-    .send_failure = "Fehler beim Senden von ApkS\xE4tze",
-    .stop_at_failure = true,
-    .open = Apk_OpenDnl,
-    .fetch = Apk_FetchDnl,
-    .close = Apk_CloseDnl,
-    .format = Apk_DnlSatz,
-    .route = [](const ApkRow& row) -> const char* { return row.ApkFbe; },
-    .key = ApkKey,
-    .release = Apk_Frei,
+    .name = "Apk_Dnl", .table = "Kvs501Apk",
+    .open_failure = "fehlerhafte Apk_OpenDnl", .fetch_failure = "fehlerhafte Apk_FetchDnl",
+    .read_failure = "Lesefehler ApkSatz", .send_failure = "Fehler beim Senden von ApkS\xE4tze",
+    .stop_at_failure = true, DNL_FUNCTIONS(Apk), .release = Apk_Frei,
 };
 
 }  // namespace

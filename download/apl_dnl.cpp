@@ -55,19 +55,10 @@ int32_t GroupKst(KsgRow* ksg) {
 }
 
 const TableDownload<AplRow> kApl = {
-    .name = "Apl_Dnl",
-    .table = "Kvs531Apl",
-    .open_failure = "fehlerhafte Apl_OpenDnl",
-    .fetch_failure = "fehlerhafte Apl_FetchDnl",
-    .read_failure = "Lesefehler AplSatz",
-    .send_failure = "Fehler beim Senden von AplS\xE4tze",
-    .open = Apl_OpenDnl,
-    .fetch = Apl_FetchDnl,
-    .close = Apl_CloseDnl,
-    .format = Apl_DnlSatz,
-    .route = [](const AplRow& row) -> const char* { return row.AplFbe; },
-    .key = AplKey,
-    .release = Apl_Frei,
+    .name = "Apl_Dnl", .table = "Kvs531Apl",
+    .open_failure = "fehlerhafte Apl_OpenDnl", .fetch_failure = "fehlerhafte Apl_FetchDnl",
+    .read_failure = "Lesefehler AplSatz", .send_failure = "Fehler beim Senden von AplS\xE4tze",
+    DNL_FUNCTIONS(Apl), .release = Apl_Frei,
 };
 
 }  // namespace
@@ -134,15 +125,10 @@ int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
 
 namespace {
 const TableRelease<AplRow> kAplFrei = {
-    .name = "Apl_Frei",
-    .read = Apl_PKeyRead,
+    .name = "Apl_Frei", .read = Apl_PKeyRead, DNL_RELEASE_OF(Apl),
     .read_failed = {"AplDnl", "Fehler bei Apl_PKeyRead"},
-    .del = Apl_PKeyDel,
     .del_failed = {"Apl_Frei", "Fehler bei Apl_PKeyDel"},
-    .frei = Apl_PKeyFrei,
     .frei_failed = {"AplDnl", "Fehler bei Apl_PKeyUpd"},
-    .dwn = &AplRow::AplDwn,
-    .dna = &AplRow::AplDna,
 };
 }  // namespace
 
@@ -151,13 +137,8 @@ int32_t Apl_Frei(const AplRow& row, SqlBatch* batch) { return Dnl_Release(kAplFr
 namespace {
 
 const TableRemark<AplRow> kAplRemark = {
-    .name = "Apl_Sel",
-    .failure = "Fehelr bei Apl_PKeyUpd",
-    .read_failure = "Lesefehler AplSatz",
-    .fetch = Apl_FetchRange,
-    .close = Apl_CloseRange,
-    .remark = Apl_PKeyMark,
-    .key = AplKey,
+    .name = "Apl_Sel", .failure = "Fehelr bei Apl_PKeyUpd", .read_failure = "Lesefehler AplSatz",
+    DNL_REMARK_OF(Apl), .key = AplKey,
 };
 
 }  // namespace

@@ -129,9 +129,7 @@ void AppKey(const AppRow& row, char (&out)[DNL_KEY_SIZE]) {
 
 // Rows of status 7 or 9 are left as they are.
 const TableRemark<AppRow> kAppRemark = {
-    .name = "App_Sel",
-    .failure = "Fehelr bei App_PKeyDel",
-    .read_failure = "Lesefehler AppSatz",
+    .name = "App_Sel", .failure = "Fehelr bei App_PKeyDel", .read_failure = "Lesefehler AppSatz",
     .fetch = [](AppRow* row) { return App_FetchRange(row, 1); },
     .close = [] { return App_CloseRange(1); },
     .remark = App_PKeyMark,
@@ -149,19 +147,10 @@ void App_Sel(const char* marker, char* order_from, char* order_to, char* op_from
 namespace {
 
 const TableDownload<AppRow> kApp = {
-    .name = "App_Dnl",
-    .table = "Kvs504App",
-    .open_failure = "fehlerhafte App_OpenDnl",
-    .fetch_failure = "fehlerhafte App_FetchDnl",
-    .read_failure = "Lesefehler AppSatz",
-    .send_failure = "Fehler beim Senden von AppS\xE4tze",
-    .open = App_OpenDnl,
-    .fetch = App_FetchDnl,
-    .close = App_CloseDnl,
-    .format = App_DnlSatz,
-    .route = [](const AppRow& row) -> const char* { return row.AppFbe; },
-    .key = AppKey,
-    .release = App_Frei,
+    .name = "App_Dnl", .table = "Kvs504App",
+    .open_failure = "fehlerhafte App_OpenDnl", .fetch_failure = "fehlerhafte App_FetchDnl",
+    .read_failure = "Lesefehler AppSatz", .send_failure = "Fehler beim Senden von AppS\xE4tze",
+    DNL_FUNCTIONS(App), .release = App_Frei,
 };
 
 }  // namespace

@@ -28,20 +28,10 @@ void KsgKey(const KsgRow& row, char (&out)[DNL_KEY_SIZE]) {
 
 // The list has no release; the writer reports its own failures.
 const TableDownload<KsgRow> kKsg = {
-    .name = "Ksg_Dnl",
-    .table = "Kvs537Ksg",
-    .open_failure = "fehlerhafte Ksg_OpenDnl",
-    .fetch_failure = "fehlerhafte Ksg_FetchDnl",
-    .read_failure = "Lesefehler KsgSatz",
-    .send_failure = nullptr,
-    .policy = DnlPolicy::kSendOnly,
-    .open = Ksg_OpenDnl,
-    .fetch = Ksg_FetchDnl,
-    .close = Ksg_CloseDnl,
-    .format = Ksg_DnlSatz,
-    .route = [](const KsgRow& row) -> const char* { return row.KsgFbe; },
-    .key = KsgKey,
-    .release = nullptr,
+    .name = "Ksg_Dnl", .table = "Kvs537Ksg",
+    .open_failure = "fehlerhafte Ksg_OpenDnl", .fetch_failure = "fehlerhafte Ksg_FetchDnl",
+    .read_failure = "Lesefehler KsgSatz", .send_failure = nullptr,
+    .policy = DnlPolicy::kSendOnly, DNL_FUNCTIONS(Ksg), .release = nullptr,
 };
 
 }  // namespace

@@ -19,21 +19,10 @@ void PrvKey(const PrvRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.Pr
 // the release's failures are its own (logged by it) and do not count as the
 // row's.
 const TableDownload<PrvRow> kPrv = {
-    .name = "Prv_Dnl",
-    .table = "Kvs510Prv",
-    .open_failure = "fehlerhafte Pvr_OpenDnl",
-    .fetch_failure = "fehlerhafte Prv_FetchDnl",
-    .read_failure = "Lesefehler PrvSatz",
-    .send_failure = "Fehler beim Senden von PrvS\xE4tze",
-    .open = Prv_OpenDnl,
-    .fetch = Prv_FetchDnl,
-    .close = Prv_CloseDnl,
-    .format = Prv_DnlSatz,
-    .route = [](const PrvRow& row) -> const char* { return row.PrvFbe; },
-    .key = PrvKey,
-    .release = Prv_Frei,
-    .release_ignored = true,
-    .second = Prv_AwnSatz,
+    .name = "Prv_Dnl", .table = "Kvs510Prv",
+    .open_failure = "fehlerhafte Pvr_OpenDnl", .fetch_failure = "fehlerhafte Prv_FetchDnl",
+    .read_failure = "Lesefehler PrvSatz", .send_failure = "Fehler beim Senden von PrvS\xE4tze",
+    DNL_FUNCTIONS(Prv), .release = Prv_Frei, .release_ignored = true, .second = Prv_AwnSatz,
 };
 
 // Both bodies: the text over a blank area, "X" at its 17th character.
@@ -85,15 +74,10 @@ int32_t Prv_AwnSatz(DownloadMessage* msg, PrvRow row) {
 // the person stays.
 namespace {
 const TableRelease<PrvRow> kPrvFrei = {
-    .name = "Prv_Frei",
-    .read = Prv_PKeyReadk,
+    .name = "Prv_Frei", .read = Prv_PKeyReadk, DNL_RELEASE_OF(Prv),
     .read_failed = {"PrvDnl", "Fehler bei Prv_PKeyReadk"},
-    .del = Prv_PKeyDel,
     .del_failed = {"Prv_Frei", "Fehler bei Prv_PKeyDel"},
-    .frei = Prv_PKeyFrei,
     .frei_failed = {"PrvDnl", "Fehler bei Prv_PKeyUpd"},
-    .dwn = &PrvRow::PrvDwn,
-    .dna = &PrvRow::PrvDna,
     .kept = [](const PrvRow& now) { return now.PrvAwa != 3; },
     .withdraw = Prv_PKeyLoe,
 };
@@ -104,13 +88,8 @@ int32_t Prv_Frei(const PrvRow& row, SqlBatch* batch) { return Dnl_Release(kPrvFr
 namespace {
 
 const TableRemark<PrvRow> kPrvRemark = {
-    .name = "Prv_Sel",
-    .failure = "Fehelr bei Prv_PKeyDel",
-    .read_failure = "Lesefehler PrvSatz",
-    .fetch = Prv_FetchRange,
-    .close = Prv_CloseRange,
-    .remark = Prv_PKeyMark,
-    .key = PrvKey,
+    .name = "Prv_Sel", .failure = "Fehelr bei Prv_PKeyDel", .read_failure = "Lesefehler PrvSatz",
+    DNL_REMARK_OF(Prv), .key = PrvKey,
 };
 
 }  // namespace

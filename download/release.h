@@ -46,19 +46,22 @@ template <class Row>
 struct TableRelease {
   const char* name;           // the release's function name, for its own entries ("Apg_Frei")
   int32_t (*read)(Row* row);  // reads the row of row's key again
-  DnlEntry read_failed;
   // The changes: run now (batch nullptr) or added to batch.
-  int32_t (*del)(const Row& sent, SqlBatch* batch);  // guarded delete, 1403 when not as sent
-  DnlEntry del_failed;
+  int32_t (*del)(const Row& sent, SqlBatch* batch);   // guarded delete, 1403 when not as sent
   int32_t (*frei)(const Row& sent, SqlBatch* batch);  // guarded un-marking, 1403 when not as sent
-  DnlEntry frei_failed;
   char (Row::*dwn)[9];
   char (Row::*dna)[4];
+  DnlEntry read_failed, del_failed, frei_failed;  // what each step logs when it fails
   // "LOE" that does not delete (personnel without PrvAwa 3): kept tells it
   // from the row read again, withdraw is the release then (logged as frei).
   bool (*kept)(const Row& now) = nullptr;
   int32_t (*withdraw)(const Row& sent, SqlBatch* batch) = nullptr;
 };
+
+// The changes and marks of table P's release, named as every table names
+// them: P_PKeyDel, P_PKeyFrei, the row's P##Dwn and P##Dna.
+#define DNL_RELEASE_OF(P) \
+  .del = P##_PKeyDel, .frei = P##_PKeyFrei, .dwn = &P##Row::P##Dwn, .dna = &P##Row::P##Dna
 
 // The checks every release makes. When the row read again no longer carries
 // the marker and action code that were sent, Dnl_AsSent gives what the

@@ -16,19 +16,10 @@ namespace {
 void UbgKey(const UbgRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.UbgUbg); }
 
 const TableDownload<UbgRow> kUbg = {
-    .name = "Ubg_Dnl",
-    .table = "Kvs521Ubg",
-    .open_failure = "fehlerhafte Ubg_OpenDnl",
-    .fetch_failure = "fehlerhafte Ubg_FetchDnl",
-    .read_failure = "Lesefehler UbgSatz",
-    .send_failure = "Fehler beim Senden von UbgS\xE4tze",
-    .open = Ubg_OpenDnl,
-    .fetch = Ubg_FetchDnl,
-    .close = Ubg_CloseDnl,
-    .format = Ubg_DnlSatz,
-    .route = [](const UbgRow& row) -> const char* { return row.UbgFbe; },
-    .key = UbgKey,
-    .release = Ubg_Frei,
+    .name = "Ubg_Dnl", .table = "Kvs521Ubg",
+    .open_failure = "fehlerhafte Ubg_OpenDnl", .fetch_failure = "fehlerhafte Ubg_FetchDnl",
+    .read_failure = "Lesefehler UbgSatz", .send_failure = "Fehler beim Senden von UbgS\xE4tze",
+    DNL_FUNCTIONS(Ubg), .release = Ubg_Frei,
 };
 
 }  // namespace
@@ -57,15 +48,10 @@ int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row) {
 
 namespace {
 const TableRelease<UbgRow> kUbgFrei = {
-    .name = "Ubg_Frei",
-    .read = Ubg_PKeyRead,
+    .name = "Ubg_Frei", .read = Ubg_PKeyRead, DNL_RELEASE_OF(Ubg),
     .read_failed = {"UbgDnl", "Fehler bei Ubg_PKeyRead"},
-    .del = Ubg_PKeyDel,
     .del_failed = {"Ubg_Frei", "Fehler bei Ubg_PKeyDel"},
-    .frei = Ubg_PKeyFrei,
     .frei_failed = {"UbgDnl", "Fehler bei Ubg_PKeyUpd"},
-    .dwn = &UbgRow::UbgDwn,
-    .dna = &UbgRow::UbgDna,
 };
 }  // namespace
 
@@ -74,13 +60,8 @@ int32_t Ubg_Frei(const UbgRow& row, SqlBatch* batch) { return Dnl_Release(kUbgFr
 namespace {
 
 const TableRemark<UbgRow> kUbgRemark = {
-    .name = "Ubg_Sel",
-    .failure = "Fehelr bei Ubg_PKeyDel",
-    .read_failure = "Lesefehler UbgSatz",
-    .fetch = Ubg_FetchRange,
-    .close = Ubg_CloseRange,
-    .remark = Ubg_PKeyMark,
-    .key = UbgKey,
+    .name = "Ubg_Sel", .failure = "Fehelr bei Ubg_PKeyDel", .read_failure = "Lesefehler UbgSatz",
+    DNL_REMARK_OF(Ubg), .key = UbgKey,
 };
 
 }  // namespace
