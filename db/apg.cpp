@@ -45,10 +45,7 @@ SqlChange s_mark = SQL_CHANGE(
 
 // Host variables of the module.
 ApgRow h;
-struct {
-  char marker[9], from[11], to[11], key[11];
-  char dwn[9], dna[4];
-} in;
+KeyInputs<11> in;
 
 // The download cursor: the assignment's cost centre arrives in ApgKst, ApgSta
 // with 32 bits.
@@ -64,22 +61,14 @@ const std::array<HostVar, 26> kRangeOut = Hv_Variant(kDnlOut, {{24, HvI16w(&h.Ap
 // The read: as the key-range cursor, the key as it stands.
 const std::array<HostVar, 26> kReadOut = Hv_Variant(kRangeOut, {{0, HvStr(h.ApgApg)}});
 
-const HostVar kRangeIn[] = {HvStr(in.from), HvStr(in.to)};
-const HostVar kKeyIn[] = {HvStr(in.key)};
-const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna)};
-const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
 const HostVar kKeyFields[] = {HvStr(h.ApgApg)};
 
 void Key(const ApgRow& row) { CopyText(in.key, row.ApgApg); }
 
 // The row as it was sent, for the releases' conditions.
-void Sent(const ApgRow& sent) {
-  Key(sent);
-  CopyText(in.dwn, sent.ApgDwn);
-  CopyText(in.dna, sent.ApgDna);
-}
+void Sent(const ApgRow& sent) { in.SetSent(sent.ApgApg, sent.ApgDwn, sent.ApgDna); }
 
-TABLE_SQL(ApgRow, kKeyFields);
+TABLE_SQL_KEYED(ApgRow, kKeyFields);
 
 }  // namespace
 

@@ -57,11 +57,8 @@ SqlChange s_afo = SQL_CHANGE(
 
 // Host variables of the module.
 ApkRow h;
-struct {
-  char marker[9], lower[13], upper[13], key[13];
-  char dwn[9], dna[4], dat[15];
-  int32_t delta;
-} in;
+KeyInputs<13, 13, true> in;
+int32_t afo_delta;  // what Apk_UpdAfo adds
 
 // The columns both cursors select first, in their order.
 #define APK_OUT_FIRST_29                                                                         \
@@ -90,24 +87,15 @@ const std::array<HostVar, 35> kReadOut = Hv_Variant(
     kRangeOut,
     {{0, HvStr(h.ApkApk)}, {30, HvStr(h.ApkDna)}, {31, HvStr(h.ApkDwn)}, {34, HvI32(&h.ApkAba)}});
 
-const HostVar kRangeIn[] = {HvStr(in.lower), HvStr(in.upper)};
-const HostVar kKeyIn[] = {HvStr(in.key)};
-const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna), HvStr(in.dat)};
-const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
-const HostVar kAfoIn[] = {HvI32(&in.delta), HvStr(in.key)};
+const HostVar kAfoIn[] = {HvI32(&afo_delta), HvStr(in.key)};
 const HostVar kKeyFields[] = {HvStr(h.ApkApk)};
 
 void Key(const ApkRow& row) { CopyText(in.key, row.ApkApk); }
 
 // The row as it was sent, for the releases' conditions.
-void Sent(const ApkRow& sent) {
-  Key(sent);
-  CopyText(in.dwn, sent.ApkDwn);
-  CopyText(in.dna, sent.ApkDna);
-  CopyText(in.dat, sent.ApkDat[0] ? sent.ApkDat : " ");
-}
+void Sent(const ApkRow& sent) { in.SetSent(sent.ApkApk, sent.ApkDwn, sent.ApkDna, sent.ApkDat); }
 
-TABLE_SQL(ApkRow, kKeyFields);
+TABLE_SQL_KEYED(ApkRow, kKeyFields);
 
 }  // namespace
 
@@ -128,7 +116,7 @@ int32_t Apk_CloseRange(int16_t variant) {
 int32_t Apk_PKeyRead(ApkRow* row) { return Tbl_Read(kSql, row); }
 
 int32_t Apk_PKeyAfo(const char* apk, int32_t delta, SqlBatch* batch) {
-  in.delta = delta;
+  afo_delta = delta;
   CopyText(in.key, apk);
   return Sql_ChangeIn(batch, &s_afo, kAfoIn);
 }

@@ -48,10 +48,7 @@ SqlChange s_mark = SQL_CHANGE(
 
 // Host variables of the module.
 AplRow h;
-struct {
-  char marker[9], from[11], to[11], key[11];
-  char dwn[9], dna[4];
-} in;
+KeyInputs<11> in;
 
 // The download cursor: AplSts and AplSis with 16 bits, AplSta with 32.
 const HostVar kDnlOut[] = {
@@ -68,22 +65,14 @@ const std::array<HostVar, 37> kRangeOut = Hv_Variant(kDnlOut, {{35, HvI16w(&h.Ap
 // The read: as the key-range cursor, the key as it stands.
 const std::array<HostVar, 37> kReadOut = Hv_Variant(kRangeOut, {{0, HvStr(h.AplApl)}});
 
-const HostVar kRangeIn[] = {HvStr(in.from), HvStr(in.to)};
-const HostVar kKeyIn[] = {HvStr(in.key)};
-const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna)};
-const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
 const HostVar kKeyFields[] = {HvStr(h.AplApl)};
 
 void Key(const AplRow& row) { CopyText(in.key, row.AplApl); }
 
 // The row as it was sent, for the releases' conditions.
-void Sent(const AplRow& sent) {
-  Key(sent);
-  CopyText(in.dwn, sent.AplDwn);
-  CopyText(in.dna, sent.AplDna);
-}
+void Sent(const AplRow& sent) { in.SetSent(sent.AplApl, sent.AplDwn, sent.AplDna); }
 
-TABLE_SQL(AplRow, kKeyFields);
+TABLE_SQL_KEYED(AplRow, kKeyFields);
 
 }  // namespace
 

@@ -54,10 +54,7 @@ SqlChange s_mark = SQL_CHANGE(
 
 // Host variables of the module.
 PrvRow h;
-struct {
-  char marker[9], from[9], to[9], key[9];
-  char dwn[9], dna[4], dat[15];
-} in;
+KeyInputs<9, 9, true> in;
 
 const HostVar kDnlOut[] = {HvKey(h.PrvPnr),   HvStr(h.PrvGvo),  HvStr(h.PrvGbi),  HvI32(&h.PrvBer),
                            HvStr(h.PrvKst),   HvStr(h.PrvFbe),  HvI32(&h.PrvMmb), HvStr(h.PrvZf1),
@@ -78,22 +75,12 @@ const HostVar kReadOut[] = {
     HvI32(&h.PrvAwa),  HvI32(&h.PrvAnw), HvI32(&h.PrvApl), HvI32(&h.PrvApp), HvI32(&h.PrvPzm),
     HvStr(h.PrvAvn),   HvStr(h.PrvAbi),  HvStr(h.PrvNam),  HvStr(h.PrvStr),  HvStr(h.PrvOrt)};
 
-const HostVar kRangeIn[] = {HvStr(in.from), HvStr(in.to)};
-const HostVar kKeyIn[] = {HvStr(in.key)};
-const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna), HvStr(in.dat)};
-const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
-
 void Key(const PrvRow& row) { CopyText(in.key, row.PrvPnr); }
 
 // The row as it was sent, for the releases' conditions.
-void Sent(const PrvRow& sent) {
-  Key(sent);
-  CopyText(in.dwn, sent.PrvDwn);
-  CopyText(in.dna, sent.PrvDna);
-  CopyText(in.dat, sent.PrvDat[0] ? sent.PrvDat : " ");
-}
+void Sent(const PrvRow& sent) { in.SetSent(sent.PrvPnr, sent.PrvDwn, sent.PrvDna, sent.PrvDat); }
 
-TABLE_SQL(PrvRow, {});
+TABLE_SQL_KEYED(PrvRow, {});
 
 }  // namespace
 

@@ -45,6 +45,7 @@ struct HvList {
   constexpr HvList(const HostVar (&list)[N]) : hv(list), n(static_cast<int>(N)) {}
   template <size_t N>
   constexpr HvList(const std::array<HostVar, N>& list) : hv(list.data()), n(static_cast<int>(N)) {}
+  constexpr HvList(const HostVar* list, int count) : hv(list), n(count) {}
   constexpr HvList() : hv(nullptr), n(0) {}
 };
 
@@ -128,6 +129,28 @@ int32_t Tbl_Mark(const TableSql<Row>& t, const Row& row, const char* marker, Sql
   return Sql_ChangeIn(batch, t.mark, t.mark_in.hv, t.mark_in.n);
 }
 
+// The inputs of a table whose key is one column of KeyBytes (a key range's
+// bounds BoundBytes): the marker, the bounds, the key, and what a release
+// compares with the row as it was sent, its marker, its action code and,
+// where Dated, its change time (one it lacks as " ").
+template <size_t KeyBytes, size_t BoundBytes = KeyBytes, bool Dated = false>
+struct KeyInputs {
+  char marker[9], from[BoundBytes], to[BoundBytes], key[KeyBytes];
+  char dwn[9], dna[4], dat[15];
+  const HostVar range[2] = {HvStr(from), HvStr(to)};
+  const HostVar key_list[1] = {HvStr(key)};
+  const HostVar sent[4] = {HvStr(key), HvStr(dwn), HvStr(dna), HvStr(dat)};
+  const HostVar mark[2] = {HvStr(marker), HvStr(key)};
+
+  HvList SentList() const { return HvList(sent, Dated ? 4 : 3); }
+  void SetSent(const char* k, const char* d, const char* a, const char* t = " ") {
+    CopyText(key, k);
+    CopyText(dwn, d);
+    CopyText(dna, a);
+    CopyText(dat, t[0] ? t : " ");
+  }
+};
+
 // The TableSql of a table module, from the names every module gives its
 // parts: the host record h and the inputs in (in.marker among them), the
 // statements s_dnl, s_range, s_read, s_frei, s_del and s_mark, the lists
@@ -137,6 +160,12 @@ int32_t Tbl_Mark(const TableSql<Row>& t, const Row& row, const char* marker, Sql
   const TableSql<Row> kSql = {&h,      key_fields_list, in.marker, Key,      Sent,    &s_dnl,   \
                               kDnlOut, &s_range,        kRangeOut, kRangeIn, &s_read, kReadOut, \
                               kKeyIn,  &s_frei,         &s_del,    kSentIn,  &s_mark, kMarkIn}
+// The same for a module whose inputs in are KeyInputs.
+#define TABLE_SQL_KEYED(Row, key_fields_list)                                    \
+  const TableSql<Row> kSql = {                                                   \
+      &h,          key_fields_list, in.marker, Key,           Sent,    &s_dnl,   \
+      kDnlOut,     &s_range,        kRangeOut, in.range,      &s_read, kReadOut, \
+      in.key_list, &s_frei,         &s_del,    in.SentList(), &s_mark, in.mark}
 
 // The names of a table's statements (see the list above), declared in its
 // header and defined in its module on its TableSql.

@@ -36,10 +36,7 @@ SqlChange s_mark = SQL_CHANGE(
 
 // Host variables of the module.
 UbgRow h;
-struct {
-  char marker[9], from[6], to[6], key[5];
-  char dwn[9], dna[4];
-} in;
+KeyInputs<5, 6> in;
 
 // The download cursor: UbgSta with 32 bits.
 const HostVar kDnlOut[] = {HvKey(h.UbgUbg),  HvI32(&h.UbgKnz), HvStr(h.UbgFbe),  HvStr(h.UbgBez),
@@ -53,22 +50,14 @@ const std::array<HostVar, 21> kRangeOut = Hv_Variant(kDnlOut, {{19, HvI16w(&h.Ub
 // The read: as the key-range cursor, the key as it stands.
 const std::array<HostVar, 21> kReadOut = Hv_Variant(kRangeOut, {{0, HvStr(h.UbgUbg)}});
 
-const HostVar kRangeIn[] = {HvStr(in.from), HvStr(in.to)};
-const HostVar kKeyIn[] = {HvStr(in.key)};
-const HostVar kSentIn[] = {HvStr(in.key), HvStr(in.dwn), HvStr(in.dna)};
-const HostVar kMarkIn[] = {HvStr(in.marker), HvStr(in.key)};
 const HostVar kKeyFields[] = {HvStr(h.UbgUbg)};
 
 void Key(const UbgRow& row) { CopyText(in.key, row.UbgUbg); }
 
 // The row as it was sent, for the releases' conditions.
-void Sent(const UbgRow& sent) {
-  Key(sent);
-  CopyText(in.dwn, sent.UbgDwn);
-  CopyText(in.dna, sent.UbgDna);
-}
+void Sent(const UbgRow& sent) { in.SetSent(sent.UbgUbg, sent.UbgDwn, sent.UbgDna); }
 
-TABLE_SQL(UbgRow, kKeyFields);
+TABLE_SQL_KEYED(UbgRow, kKeyFields);
 
 }  // namespace
 
