@@ -135,6 +135,16 @@ struct Marks {
   std::string dna, dwn;  // literals: the action code and marker, or NULL
 };
 
+using Values = std::vector<std::string>;
+
+// Inserts rows 0 to n-1 into table, row(i) giving row i's values for its
+// columns, named by their suffixes after the table's three-letter prefix.
+template <class Fn>
+void Load(BenchDb* db, const char* table, const char* columns, long n, Fn row) {
+  Inserter ins(db, table, Prefixed(table + strlen(table) - 3, columns));
+  for (long i = 0; i < n; ++i) ins.Row(row(i));
+}
+
 Marks Marked(bool marked, const char* action) {
   if (!marked) return {"NULL", "NULL"};
   return {Q(action), Q(BENCH_MARKER)};
@@ -145,52 +155,51 @@ std::string GroupKey(long g) { return Fmt("%06ld", 100000 + g); }
 
 // Order headers; ops: the operations each header has.
 void LoadApk(BenchDb* db, long n, bool marked, long ops) {
-  Inserter ins(db, "Kvs501Apk",
-               Prefixed("Apk",
-                        "Apk Bz1 Bz2 Txt Sts Sis Kun Kb1 Kb2 Bgs Ens Afo Eaf Tnr Tb1 Tb2 Sme Ime "
-                        "Mee Bdi Edi Fbe Kst Zf1 Zf2 Zf3 Knz Ssn Dna Dwn Sta Dat Erf Aba"));
-  for (long i = 0; i < n; ++i) {
-    Marks m = Marked(marked, Action(i, 12, 1));
-    const bool started = i % 3 == 0;
-    // clang-format off
-    ins.Row({Q(OrderKey(i)), Q(Pick(kParts, i)), Q(i % 4 ? "Serie 2024" : "Nachserie"),
-             Q(Fmt("AW-%ld", 10 + i % 90)), Num(started ? 10 : 3), "0",
-             Q(Fmt("%07ld", 1002000 + i % 400)), Q(Pick(kCustomers, i)),
-             i % 5 ? "NULL" : Q("Werk Süd"), Date(i % 30 - 10), Date(i % 30 + 5), Num(ops),
-             Num(started ? 1 : 0), Q(Fmt("AW-40-%03ld", i % 1000)), Q(Pick(kParts, i / 10)),
-             Q(i % 2 ? "gehärtet" : "roh"), Dbl(static_cast<double>(10 * (i % 40 + 1))),
-             started ? Dbl(12.5 * static_cast<double>(i % 8)) : "0", Q("STK"),
-             started ? Date(-3, "06:00:00") : "NULL", "NULL", Q(Pick(kAreas, i)),
-             Q(Pick(kCostCentres, i)), Q(Fmt("Los %ld", i % 9 + 1)), Q(""), Q(""),
-             Q(i % 7 ? "N" : "J"), "0", m.dna, m.dwn, "0", Date(-1, "16:12:00"), Q("planung"),
-             "0"});
-    // clang-format on
-  }
+  Load(db, "Kvs501Apk",
+       "Apk Bz1 Bz2 Txt Sts Sis Kun Kb1 Kb2 Bgs Ens Afo Eaf Tnr Tb1 Tb2 Sme Ime "
+       "Mee Bdi Edi Fbe Kst Zf1 Zf2 Zf3 Knz Ssn Dna Dwn Sta Dat Erf Aba",
+       n, [&](long i) -> Values {
+         Marks m = Marked(marked, Action(i, 12, 1));
+         const bool started = i % 3 == 0;
+         // clang-format off
+         return {Q(OrderKey(i)), Q(Pick(kParts, i)), Q(i % 4 ? "Serie 2024" : "Nachserie"),
+                 Q(Fmt("AW-%ld", 10 + i % 90)), Num(started ? 10 : 3), "0",
+                 Q(Fmt("%07ld", 1002000 + i % 400)), Q(Pick(kCustomers, i)),
+                 i % 5 ? "NULL" : Q("Werk Süd"), Date(i % 30 - 10), Date(i % 30 + 5), Num(ops),
+                 Num(started ? 1 : 0), Q(Fmt("AW-40-%03ld", i % 1000)), Q(Pick(kParts, i / 10)),
+                 Q(i % 2 ? "gehärtet" : "roh"), Dbl(static_cast<double>(10 * (i % 40 + 1))),
+                 started ? Dbl(12.5 * static_cast<double>(i % 8)) : "0", Q("STK"),
+                 started ? Date(-3, "06:00:00") : "NULL", "NULL", Q(Pick(kAreas, i)),
+                 Q(Pick(kCostCentres, i)), Q(Fmt("Los %ld", i % 9 + 1)), Q(""), Q(""),
+                 Q(i % 7 ? "N" : "J"), "0", m.dna, m.dwn, "0", Date(-1, "16:12:00"), Q("planung"),
+                 "0"};
+         // clang-format on
+       });
 }
 
 // Operations, five to an order header.
 void LoadApp(BenchDb* db, long n, bool marked) {
-  Inserter ins(db, "Kvs504App",
-               Prefixed("App",
-                        "Apk App Vaf Naf Bz1 Bz2 Txt Sts Sis Bds Eds Ags Abs Aes Sme Ime Ame Mee "
-                        "Sza Str Ste Apg Apl Fbe Kst Zf1 Zf2 Zf3 Knz Dna Dwn Ssn Sta Dat Erf"));
-  for (long i = 0; i < n; ++i) {
-    Marks m = Marked(marked, Action(i, 17, 1));
-    const long op = i % 5;
-    const long order = i / 5;
-    // clang-format off
-    ins.Row({Q(OrderKey(order)), Q(Fmt("%05ld", 10 * (op + 1))),
-             Q(op ? Fmt("%05ld", 10 * op) : "00000"),
-             Q(op < 4 ? Fmt("%05ld", 10 * (op + 2)) : "00000"), Q(Pick(kSteps, i)),
-             Q(Pick(kStepDetails, i)), Q(Fmt("S%ld", op + 1)), "3", "0", Date(order % 30 - 10 + op),
-             Date(order % 30 - 9 + op), "0", "0", "0",
-             Dbl(static_cast<double>(10 * (order % 40 + 1))), "0", "0", Q("STK"),
-             Dbl(0.25 * static_cast<double>(op)), Dbl(1.25), Dbl(0.5), Q(GroupKey(op)),
-             op % 2 ? "NULL" : Q(Fmt("%07ld", 1000000 + 10 * op + order % 10)),
-             Q(Pick(kAreas, order)), Q(Pick(kCostCentres, order)), Q(""), Q(""), Q(""), Q("N"),
-             m.dna, m.dwn, "0", "0", Date(-1, "16:12:00"), Q("planung")});
-    // clang-format on
-  }
+  Load(db, "Kvs504App",
+       "Apk App Vaf Naf Bz1 Bz2 Txt Sts Sis Bds Eds Ags Abs Aes Sme Ime Ame Mee "
+       "Sza Str Ste Apg Apl Fbe Kst Zf1 Zf2 Zf3 Knz Dna Dwn Ssn Sta Dat Erf",
+       n, [&](long i) -> Values {
+         Marks m = Marked(marked, Action(i, 17, 1));
+         const long op = i % 5;
+         const long order = i / 5;
+         // clang-format off
+         return {Q(OrderKey(order)), Q(Fmt("%05ld", 10 * (op + 1))),
+                 Q(op ? Fmt("%05ld", 10 * op) : "00000"),
+                 Q(op < 4 ? Fmt("%05ld", 10 * (op + 2)) : "00000"), Q(Pick(kSteps, i)),
+                 Q(Pick(kStepDetails, i)), Q(Fmt("S%ld", op + 1)), "3", "0",
+                 Date(order % 30 - 10 + op),
+                 Date(order % 30 - 9 + op), "0", "0", "0",
+                 Dbl(static_cast<double>(10 * (order % 40 + 1))), "0", "0", Q("STK"),
+                 Dbl(0.25 * static_cast<double>(op)), Dbl(1.25), Dbl(0.5), Q(GroupKey(op)),
+                 op % 2 ? "NULL" : Q(Fmt("%07ld", 1000000 + 10 * op + order % 10)),
+                 Q(Pick(kAreas, order)), Q(Pick(kCostCentres, order)), Q(""), Q(""), Q(""), Q("N"),
+                 m.dna, m.dwn, "0", "0", Date(-1, "16:12:00"), Q("planung")};
+         // clang-format on
+       });
 }
 
 // The cost-centre assignments that make groups first to count-1 current.
@@ -202,39 +211,37 @@ void LoadKsg(BenchDb* db, long count) {
 }
 
 void LoadApg(BenchDb* db, long n, bool marked) {
-  Inserter ins(db, "Kvs530Apg",
-               Prefixed("Apg", "Apg Bez Txt Kst Fbe Zf1 Zf2 Zf3 Apl Tag Kap Dna Dwn Sta Dat Erf"));
-  for (long g = 0; g < n; ++g) {
-    Marks m = Marked(marked, Action(g, 12, 1));
-    // clang-format off
-    ins.Row({Q(GroupKey(g)), Q(Pick(kGroups, g)), Q(Fmt("GR%ld", g % 100)),
-             Q(Pick(kCostCentres, g)), Q(Pick(kAreas, g)), g % 2 ? "NULL" : Q("Schicht 1"),
-             g % 4 ? "NULL" : Q("Meister Halle 1"), "NULL", Num(g % 5 + 1), "5",
-             Dbl(8.0 * static_cast<double>(g % 3 + 1)), m.dna, m.dwn, "0", Date(-30, "08:00:00"),
-             Q("planung")});
-    // clang-format on
-  }
+  Load(db, "Kvs530Apg", "Apg Bez Txt Kst Fbe Zf1 Zf2 Zf3 Apl Tag Kap Dna Dwn Sta Dat Erf", n,
+       [&](long g) -> Values {
+         Marks m = Marked(marked, Action(g, 12, 1));
+         // clang-format off
+         return {Q(GroupKey(g)), Q(Pick(kGroups, g)), Q(Fmt("GR%ld", g % 100)),
+                 Q(Pick(kCostCentres, g)), Q(Pick(kAreas, g)), g % 2 ? "NULL" : Q("Schicht 1"),
+                 g % 4 ? "NULL" : Q("Meister Halle 1"), "NULL", Num(g % 5 + 1), "5",
+                 Dbl(8.0 * static_cast<double>(g % 3 + 1)), m.dna, m.dwn, "0",
+                 Date(-30, "08:00:00"),
+                 Q("planung")};
+         // clang-format on
+       });
 }
 
 // Workplaces, ten to a group; groups and their assignments are loaded too.
 void LoadApl(BenchDb* db, long n, bool marked) {
-  Inserter ins(
-      db, "Kvs531Apl",
-      Prefixed(
-          "Apl",
-          "Apl Bez Txt Apg Fbe Sts Sis Apr Aaf Ubg Udt Zf1 Zf2 Zf3 Tag Kap Dna Dwn Sta Dat Erf"));
-  for (long i = 0; i < n; ++i) {
-    Marks m = Marked(marked, Action(i, 12, 1));
-    const long g = i / 10;
-    // clang-format off
-    ins.Row({Q(Fmt("%07ld", 1000000 + i)),
-             Q(std::string(Pick(kSteps, g)) + Fmt(" %ld", i % 10 + 1)), Q(Fmt("WP%ld", i % 1000)),
-             Q(GroupKey(g)), Q(Pick(kAreas, g)), Num(i % 2), "0", Num(i % 3), "0",
-             i % 5 ? "NULL" : Q("ST01"), i % 5 ? "NULL" : Date(-2, "06:00:00"),
-             i % 3 ? "NULL" : Q("CNC"), "NULL", "NULL", "5", Dbl(8.0), m.dna, m.dwn, "0",
-             Date(-30, "08:00:00"), Q("planung")});
-    // clang-format on
-  }
+  Load(db, "Kvs531Apl",
+       "Apl Bez Txt Apg Fbe Sts Sis Apr Aaf Ubg Udt Zf1 Zf2 Zf3 Tag Kap Dna Dwn Sta Dat Erf", n,
+       [&](long i) -> Values {
+         Marks m = Marked(marked, Action(i, 12, 1));
+         const long g = i / 10;
+         // clang-format off
+         return {Q(Fmt("%07ld", 1000000 + i)),
+                 Q(std::string(Pick(kSteps, g)) + Fmt(" %ld", i % 10 + 1)),
+                 Q(Fmt("WP%ld", i % 1000)),
+                 Q(GroupKey(g)), Q(Pick(kAreas, g)), Num(i % 2), "0", Num(i % 3), "0",
+                 i % 5 ? "NULL" : Q("ST01"), i % 5 ? "NULL" : Date(-2, "06:00:00"),
+                 i % 3 ? "NULL" : Q("CNC"), "NULL", "NULL", "5", Dbl(8.0), m.dna, m.dwn, "0",
+                 Date(-30, "08:00:00"), Q("planung")};
+         // clang-format on
+       });
 }
 
 // Keys of interruption reasons: a digit, then three of 0-9A-Z ("1ST0").
@@ -249,38 +256,36 @@ std::string ReasonKey(long i) {
 }
 
 void LoadUbg(BenchDb* db, long n, bool marked) {
-  Inserter ins(db, "Kvs521Ubg", Prefixed("Ubg", "Ubg Knz Fbe Bez Txt Ast Dna Dwn Sta Dat Erf"));
-  for (long i = 0; i < n; ++i) {
+  Load(db, "Kvs521Ubg", "Ubg Knz Fbe Bez Txt Ast Dna Dwn Sta Dat Erf", n, [&](long i) -> Values {
     Marks m = Marked(marked, Action(i, 12, 1));
     // clang-format off
-    ins.Row({Q(ReasonKey(i)), Num(i % 2 + 1), Q(Pick(kAreas, i)), Q(Pick(kReasons, i)),
-             i % 4 ? Q(Fmt("ST%ld", i % 100)) : "NULL", "0", m.dna, m.dwn, "0",
-             Date(-7, "08:00:00"), Q("planung")});
+    return {Q(ReasonKey(i)), Num(i % 2 + 1), Q(Pick(kAreas, i)), Q(Pick(kReasons, i)),
+            i % 4 ? Q(Fmt("ST%ld", i % 100)) : "NULL", "0", m.dna, m.dwn, "0",
+            Date(-7, "08:00:00"), Q("planung")};
     // clang-format on
-  }
+  });
 }
 
 // Personnel: a few leave ("LOE" with PrvAwa 3: deleted) and a few withdrawn
 // absences ("LOE" with PrvAwa 2: emptied).
 void LoadPrv(BenchDb* db, long n, bool marked) {
-  Inserter ins(db, "Kvs510Prv",
-               Prefixed("Prv",
-                        "Pnr Gvo Gbi Ber Kst Fbe Mmb Dna Dwn Awa Awn Anw Avn Abi Apl App Sta Dat "
-                        "Erf Pzm Nam Str Ort"));
-  for (long i = 0; i < n; ++i) {
-    const char* action = Action(i, 10, 2);
-    Marks m = Marked(marked, action);
-    const bool loe = action[0] == 'L';
-    const long awa = loe ? (i % 2 ? 3 : 2) : 0;
-    // clang-format off
-    ins.Row({Q(Fmt("%06ld", 100000 + i)), Date(-(i % 3000) - 30), awa == 3 ? Date(-1) : "NULL",
-             Num(i % 2 + 1), Q(Pick(kCostCentres, i)), Q(Pick(kAreas, i)), "0", m.dna, m.dwn,
-             Num(awa), awa ? Q("URL") : Q(Fmt("U%ld", i % 9 + 1)), Num(awa ? 1 : 0),
-             awa ? Date(2, "06:00:00") : "NULL", awa ? Date(9, "14:00:00") : "NULL",
-             Num(awa ? 3 : 0), Num(awa ? 4 : 0), "0", Date(-1, "08:00:00"), Q("planung"), "0",
-             Q(Pick(kNames, i)), Q(Fmt("Hauptstraße %ld", i % 120 + 1)), Q(Pick(kTowns, i))});
-    // clang-format on
-  }
+  Load(db, "Kvs510Prv",
+       "Pnr Gvo Gbi Ber Kst Fbe Mmb Dna Dwn Awa Awn Anw Avn Abi Apl App Sta Dat "
+       "Erf Pzm Nam Str Ort",
+       n, [&](long i) -> Values {
+         const char* action = Action(i, 10, 2);
+         Marks m = Marked(marked, action);
+         const bool loe = action[0] == 'L';
+         const long awa = loe ? (i % 2 ? 3 : 2) : 0;
+         // clang-format off
+         return {Q(Fmt("%06ld", 100000 + i)), Date(-(i % 3000) - 30), awa == 3 ? Date(-1) : "NULL",
+                 Num(i % 2 + 1), Q(Pick(kCostCentres, i)), Q(Pick(kAreas, i)), "0", m.dna, m.dwn,
+                 Num(awa), awa ? Q("URL") : Q(Fmt("U%ld", i % 9 + 1)), Num(awa ? 1 : 0),
+                 awa ? Date(2, "06:00:00") : "NULL", awa ? Date(9, "14:00:00") : "NULL",
+                 Num(awa ? 3 : 0), Num(awa ? 4 : 0), "0", Date(-1, "08:00:00"), Q("planung"), "0",
+                 Q(Pick(kNames, i)), Q(Fmt("Hauptstraße %ld", i % 120 + 1)), Q(Pick(kTowns, i))};
+         // clang-format on
+       });
 }
 
 // Cost centres (the list sends each for the five areas of type 1): the six
