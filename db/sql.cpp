@@ -250,9 +250,9 @@ const char* Sql_Explain(int32_t rc, char* buf, size_t size) {
   return buf;
 }
 
-void Sql_RefreshStatistics(const char* table) {
+void Sql_RefreshStatistics(const char* table, const char* column) {
   DbBackend* be = Db_Backend();
-  if (be && !Db_InUnit()) be->RefreshStatistics(table);
+  if (be && !Db_InUnit()) be->RefreshStatistics(table, column);
 }
 
 int Sql_PrepareAll(void (*report)(const char* text, int32_t code)) {

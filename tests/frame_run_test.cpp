@@ -93,7 +93,7 @@ TEST(FrameRunTest, RowsTheirReleasesLeaveMarkedAreNotCountedAsReleased) {
 }
 
 // On a server, a releasing download first brings the statistics of its
-// table up to date: marks that changed in bulk (an update request re-marks
+// table's marker column up to date: marks that changed in bulk (an update request re-marks
 // whole ranges) would otherwise lead the planner to the marker index for
 // every single-row release, reading all marked rows each time.
 TEST(FrameRunTest, OnAServerADownloadRefreshesItsTablesStatisticsFirst) {
@@ -108,6 +108,9 @@ TEST(FrameRunTest, OnAServerADownloadRefreshesItsTablesStatisticsFirst) {
   EXPECT_EQ(DownloadOf(c.keyword)("20240307", "090502", "M1"), 0);
   dbDisconnect();
   EXPECT_EQ(tree.Value(stats), "1");
+  // The marker column alone: the table's other columns would take far longer.
+  EXPECT_EQ(tree.Value("SELECT count(*) FROM pg_stats WHERE tablename = lower('" + c.Table() + "')"),
+            "1");
   EXPECT_EQ(c.Marks(tree, c.Key(30)), "<NULL>/<NULL>");
 }
 

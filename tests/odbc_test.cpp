@@ -184,9 +184,10 @@ TEST_F(OdbcServer, LostConnectionIsReportedAndNothingWaits) {
 // declares WITH HOLD), or the unit of work that opened it rolled back.
 TEST_F(OdbcServer, ACursorTheServerCannotServeFails) {
   tree_.Exec(
-      "INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz) SELECT '' || i, i FROM generate_series(1, 300) i");
+      "INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz) SELECT '' || i, i FROM generate_series(1, 600) i");
   ASSERT_EQ(Db_ConnectWith(tree_.login().c_str(), tree_.pass().c_str(), tree_.net8().c_str()), 0);
-  SqlStmt cur("select 1/(UbgKnz-150)  from Kvs521Ubg");  // row 150 divides by zero
+  // Row 400 divides by zero, beyond the first portion of 256.
+  SqlStmt cur("select 1/(UbgKnz-400)  from Kvs521Ubg");
   int32_t v = 0;
   HostVar out[] = {HvI32(&v)};
   EXPECT_EQ(Sql_Open(&cur, nullptr, 0), -1476);

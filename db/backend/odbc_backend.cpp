@@ -132,9 +132,13 @@ class OdbcBackend final : public DbBackend {
         // instead of two. BoolsAsChar=0: with it the driver asks the server
         // to describe every statement that has a text value of exactly five
         // characters (it might stand for a boolean), two round trips more
-        // each time; the program has no boolean columns.
+        // each time; the program has no boolean columns. Fetch=256: a
+        // cursor's rows come a group's worth at a time (the driver's own
+        // portion is 100 rows), still a bounded amount of memory.
         Hangup();
-        rc = Login(conn + ";UseDeclareFetch=1;Protocol=7.4-2;UseServerSidePrepare=0;BoolsAsChar=0");
+        rc = Login(
+            conn +
+            ";UseDeclareFetch=1;Fetch=256;Protocol=7.4-2;UseServerSidePrepare=0;BoolsAsChar=0");
         if (rc != SQL_OK) return rc;
         statement_undone_ = true;
       }
@@ -164,10 +168,12 @@ class OdbcBackend final : public DbBackend {
   // ranges, the host system marks what it wants sent): until the server's
   // statistics follow, its planner may take the marker index for a
   // release's row instead of the key, and read every marked row each time.
-  void RefreshStatistics(const char* table) override {
+  // Only the column: the whole table's statistics take many times as long
+  // to gather, and the planner's choice rests on the marker's.
+  void RefreshStatistics(const char* table, const char* column) override {
     if (dialect_ != DIALECT_POSTGRESQL || lost_ || !dbc_ || dirty_ || unit_) return;
-    char sql[96];
-    snprintf(sql, sizeof sql, "analyze %.64s", table);
+    char sql[160];
+    snprintf(sql, sizeof sql, "analyze %.64s (%.64s)", table, column);
     Unheard(Direct(sql));
     if (!lost_) Unheard(Commit());
   }

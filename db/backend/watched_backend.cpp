@@ -76,9 +76,9 @@ class WatchedBackend final : public DbBackend {
     return Done(inner_->ExecuteBatch(sts, in, nin, n, codes));
   }
   bool BatchesChanges() const override { return inner_->BatchesChanges(); }
-  void RefreshStatistics(const char* table) override {
+  void RefreshStatistics(const char* table, const char* column) override {
     Watch_Enter("statistics");
-    inner_->RefreshStatistics(table);
+    inner_->RefreshStatistics(table, column);
     Watch_Leave();
   }
 
