@@ -250,9 +250,14 @@ const char* Sql_Explain(int32_t rc, char* buf, size_t size) {
   return buf;
 }
 
-void Sql_RefreshStatistics(const char* table, const char* column) {
+void Sql_RefreshStatistics(const char* table) {
   DbBackend* be = Db_Backend();
-  if (be && !Db_InUnit()) be->RefreshStatistics(table, column);
+  if (!be || Db_InUnit()) return;
+  // The marker column: the table's three-letter code and "Dwn" ("ApkDwn").
+  const size_t n = strlen(table);
+  char column[8];
+  snprintf(column, sizeof column, "%.3sDwn", n >= 3 ? table + n - 3 : table);
+  be->RefreshStatistics(table, column);
 }
 
 int Sql_PrepareAll(void (*report)(const char* text, int32_t code)) {

@@ -192,10 +192,10 @@ void Sql_BatchCut(SqlBatch* batch, int n);
 // a group's releases go together; elsewhere each runs at once.
 bool Sql_BatchesChanges();
 
-// The server's statistics of a table's column (its download marker) brought
-// up to date before its rows are released one by one (best effort; nothing
-// on the embedded database).
-void Sql_RefreshStatistics(const char* table, const char* column);
+// The server's statistics of a table's download-marker column brought up to
+// date before its rows are released one by one (best effort; nothing on the
+// embedded database).
+void Sql_RefreshStatistics(const char* table);
 
 // The database's own text of the last error of the session, or of the
 // connect that failed (a server: its SQLSTATE and message); "" if none.

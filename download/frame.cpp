@@ -4,7 +4,6 @@
 #include "download/frame.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "db/session.h"
 #include "support/msg.h"
@@ -19,11 +18,7 @@ void Dnl_FrameStart(DnlFrame* f, const char* name, const char* table, bool relea
   run->marker = marker;
   f->group.run = run;
   if (releases) {
-    // The marker column: the table's three-letter code and "Dwn".
-    const size_t n = strlen(table);
-    char marker_column[8];
-    snprintf(marker_column, sizeof marker_column, "%.3sDwn", n >= 3 ? table + n - 3 : table);
-    Sql_RefreshStatistics(table, marker_column);
+    Sql_RefreshStatistics(table);
     // What the summary counts as left marked when the download ends early.
     Status_CountMarked(table, marker, &run->marked);
   }
