@@ -252,6 +252,58 @@ TEST_F(SqlTest, CursorKeepsItsRowsWhileTheSessionChangesAndCommits) {
   EXPECT_EQ(Sql_Close(&cur), 0);
 }
 
+// Many rows, read back in portions: every row once, in order, with its own
+// values; a row that fails fails alone, wherever it falls.
+TEST_F(SqlTest, ACursorOfManyRowsDeliversEachWithItsOwnValues) {
+  std::string values;
+  for (int i = 1; i <= 150; ++i) {
+    char row[96];
+    snprintf(row, sizeof row, "%s('B%03d', %d, %s, 'M2', '2024-03-07 06:15:30')", i > 1 ? "," : "",
+             i, i, i % 7 ? ("'Grün " + std::to_string(i) + "'").c_str() : "NULL");
+    values += row;
+  }
+  tree_.Exec("INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz, UbgBez, UbgDwn, UbgDat) VALUES " + values);
+  const bool bad_dates = !Test_OnServer();  // the server's date columns refuse them
+  if (bad_dates)
+    tree_.Exec(
+        "PRAGMA ignore_check_constraints=ON; UPDATE Kvs521Ubg SET UbgDat = '2024-02-30' WHERE "
+        "UbgUbg IN ('B064', 'B100')");
+  char marker[9] = "M2", key[5] = "", bez[31] = "", dat[15] = "";
+  int32_t knz = 0;
+  HostVar in[] = {HvStr(marker)};
+  HostVar out[] = {HvKey(key), HvI32(&knz), HvStr(bez), HvStr(dat)};
+  SqlStmt cur(
+      "select UbgUbg ,UbgKnz ,UbgBez ,TO_CHAR(UbgDat,'yyyymmddHH24MISS')  from Kvs521Ubg "
+      "where UbgDwn=:b0 order by UbgUbg");
+  SqlChange del = SQL_CHANGE("Ubg_PKeyDel", "delete  from Kvs521Ubg  where UbgUbg=:b0");
+  char late[5] = "B140";
+  HostVar del_late[] = {HvStr(late)}, del_in[] = {HvStr(key)};
+
+  ASSERT_EQ(Sql_Open(&cur, in), 0);
+  int rows = 0;
+  int32_t rc;
+  while ((rc = Sql_Fetch(&cur, out)) != SQL_NOTFOUND) {
+    const int i = ++rows;
+    char want[40];
+    snprintf(want, sizeof want, "B%03d", i);
+    ASSERT_STREQ(key, want);
+    EXPECT_EQ(knz, i);
+    snprintf(want, sizeof want, i % 7 ? "Gr\xfcn %d" : "", i);
+    EXPECT_STREQ(bez, want) << key;
+    EXPECT_EQ(rc, bad_dates && (i == 64 || i == 100) ? -1861 : 0) << key;
+    EXPECT_STREQ(dat, rc ? "" : "20240307061530") << key;
+    // At the third row B140 goes instead: the copy keeps it all the same.
+    ASSERT_EQ(Sql_Change(&del, i == 3 ? del_late : del_in), i == 140 ? SQL_NOTFOUND : 0);
+  }
+  EXPECT_EQ(rows, 150);
+  EXPECT_EQ(Sql_Close(&cur), 0);
+  ASSERT_EQ(Sql_Open(&cur, in), 0);  // opened again: what is left
+  EXPECT_EQ(Sql_Fetch(&cur, out), 0);
+  EXPECT_STREQ(key, "B003");
+  EXPECT_EQ(Sql_Fetch(&cur, out), SQL_NOTFOUND);
+  EXPECT_EQ(Sql_Close(&cur), 0);
+}
+
 TEST_F(SqlTest, TextIsWindows1252InTheProgramAndUtf8Stored) {
   tree_.Exec("UPDATE Kvs521Ubg SET UbgBez='Sätze €', UbgTxt='ääääääääää' WHERE UbgUbg='A1'");
   tree_.Exec("UPDATE Kvs521Ubg SET UbgBez='Ω' WHERE UbgUbg='A3'");

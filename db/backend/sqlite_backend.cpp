@@ -10,7 +10,9 @@
 // at a time. It therefore delivers the rows as they were at its open, however
 // the session changes and commits rows meanwhile, and no reader stays open
 // on the database between fetches: the write-ahead log is checkpointed as it
-// grows instead of being pinned by a long read.
+// grows instead of being pinned by a long read. The copy is read back in
+// portions: one run of the read statement takes the next rows' values into
+// the cursor's own buffers, and the fetches deliver them from there.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -27,6 +29,47 @@
 
 namespace {
 
+// Rows a cursor takes from its copy at a time.
+constexpr int kPortionRows = 64;
+
+// One value of a row: a number, or where its text or blob lies in the
+// portion's bytes.
+struct Value {
+  int type = SQLITE_NULL;
+  sqlite3_int64 i = 0;
+  double d = 0;
+  size_t off = 0;
+  int len = 0;
+};
+
+// A row's values as the statement that read them gives them.
+struct StmtRow {
+  sqlite3_stmt* s;
+  int Type(int c) const { return sqlite3_column_type(s, c); }
+  sqlite3_int64 Int(int c) const { return sqlite3_column_int64(s, c); }
+  double Double(int c) const { return sqlite3_column_double(s, c); }
+  const char* Bytes(int c, int* n) const {
+    // The blob's bytes, or the text's in UTF-8 (taken first: its length
+    // is the text's).
+    const void* b = Type(c) == SQLITE_BLOB ? sqlite3_column_blob(s, c) : sqlite3_column_text(s, c);
+    *n = sqlite3_column_bytes(s, c);
+    return static_cast<const char*>(b);
+  }
+};
+
+// A row's values as a cursor's portion keeps them.
+struct KeptRow {
+  const Value* v;
+  const char* bytes;
+  int Type(int c) const { return v[c].type; }
+  sqlite3_int64 Int(int c) const { return v[c].i; }
+  double Double(int c) const { return v[c].d; }
+  const char* Bytes(int c, int* n) const {
+    *n = v[c].len;
+    return v[c].len ? bytes + v[c].off : "";
+  }
+};
+
 struct Prepared {
   sqlite3_stmt* stmt = nullptr;     // the statement; for a cursor: the copy
   sqlite3_stmt* release = nullptr;  // after a rollback to a savepoint: its release
@@ -36,7 +79,13 @@ struct Prepared {
   int columns = 0;
   bool open = false;
   bool at_end = false;
-  sqlite3_int64 last_rowid = 0;
+  sqlite3_int64 last_rowid = 0;  // the last row taken into a portion
+  // The portion: its rows' values (columns per row) and their texts; both
+  // grow to the widest portion, then are reused.
+  std::vector<Value> values;
+  std::vector<char> bytes;
+  int rows = 0;               // rows in the portion
+  int next = 0;               // the next of them to deliver
   std::vector<char> scratch;  // UTF-8 forms of the input texts
   // A cursor: the statement that makes its table. A table made inside a
   // transaction goes with that transaction's rollback: each open makes it
@@ -188,7 +237,8 @@ class SqliteBackend final : public DbBackend {
     if (code != SQL_OK) return code;
     int rc = sqlite3_step(p->stmt);
     if (rc == SQLITE_ROW) {
-      int32_t row = Columns(p->stmt, sqlite3_column_count(p->stmt), out, nout, &st->failed_columns);
+      int32_t row =
+          Columns(StmtRow{p->stmt}, sqlite3_column_count(p->stmt), out, nout, &st->failed_columns);
       rc = sqlite3_step(p->stmt);
       code = rc == SQLITE_DONE ? row : rc == SQLITE_ROW ? SQL_TOO_MANY_ROWS : Error(rc);
       st->row_failed = rc == SQLITE_DONE && row != SQL_OK;
@@ -216,6 +266,7 @@ class SqliteBackend final : public DbBackend {
     p->open = true;
     p->at_end = false;
     p->last_rowid = 0;
+    p->rows = p->next = 0;
     return SQL_OK;
   }
 
@@ -223,20 +274,18 @@ class SqliteBackend final : public DbBackend {
     Prepared* p = static_cast<Prepared*>(st->handle);
     if (!p->open) return SQL_CURSOR_INVALID;
     if (p->at_end) return SQL_NOTFOUND;  // stays at the end until closed
-    sqlite3_bind_int64(p->read, 1, p->last_rowid);
-    int rc = sqlite3_step(p->read);
-    int32_t code;
-    if (rc == SQLITE_ROW) {
-      p->last_rowid = sqlite3_column_int64(p->read, p->columns);
-      code = Columns(p->read, p->columns, out, nout, &st->failed_columns);
-      st->row_failed = code != SQL_OK;
-    } else if (rc == SQLITE_DONE) {
-      p->at_end = true;
-      code = SQL_NOTFOUND;
-    } else {
-      code = Error(rc);
+    if (p->next == p->rows) {
+      int32_t code = TakePortion(p);
+      if (code != SQL_OK) return code;
+      if (p->rows == 0) {
+        p->at_end = true;
+        return SQL_NOTFOUND;
+      }
     }
-    sqlite3_reset(p->read);
+    const Value* row = &p->values[static_cast<size_t>(p->next++) * p->columns];
+    int32_t code =
+        Columns(KeptRow{row, p->bytes.data()}, p->columns, out, nout, &st->failed_columns);
+    st->row_failed = code != SQL_OK;
     return code;
   }
 
@@ -244,6 +293,7 @@ class SqliteBackend final : public DbBackend {
     Prepared* p = static_cast<Prepared*>(st->handle);
     if (!p->open) return SQL_CURSOR_INVALID;
     p->open = false;
+    p->rows = p->next = 0;
     // The copy is not needed any more: give its room back.
     sqlite3_step(p->clear);
     sqlite3_reset(p->clear);
@@ -334,11 +384,47 @@ class SqliteBackend final : public DbBackend {
       code = PrepareOwn((std::string("INSERT INTO ") + name + " " + sql).c_str(), &p->stmt);
     if (code == SQL_OK) code = PrepareOwn((std::string("DELETE FROM ") + name).c_str(), &p->clear);
     if (code == SQL_OK)
-      code = PrepareOwn(
-          (std::string("SELECT *, rowid FROM ") + name + " WHERE rowid>? ORDER BY rowid LIMIT 1")
-              .c_str(),
-          &p->read);
+      code = PrepareOwn((std::string("SELECT *, rowid FROM ") + name +
+                         " WHERE rowid>? ORDER BY rowid LIMIT " + std::to_string(kPortionRows))
+                            .c_str(),
+                        &p->read);
     return code;
+  }
+
+  // The next rows of a cursor's copy into its portion (none at the end).
+  // A failure with rows taken keeps them: the next portion meets it again.
+  int32_t TakePortion(Prepared* p) {
+    const size_t cols = static_cast<size_t>(p->columns);
+    if (p->values.size() < cols * kPortionRows) p->values.resize(cols * kPortionRows);
+    p->rows = p->next = 0;
+    size_t used = 0;
+    sqlite3_bind_int64(p->read, 1, p->last_rowid);
+    int rc;
+    while ((rc = sqlite3_step(p->read)) == SQLITE_ROW) {
+      Value* v = &p->values[static_cast<size_t>(p->rows) * cols];
+      for (int c = 0; c < p->columns; ++c) {
+        v[c].type = sqlite3_column_type(p->read, c);
+        if (v[c].type == SQLITE_INTEGER) {
+          v[c].i = sqlite3_column_int64(p->read, c);
+        } else if (v[c].type == SQLITE_FLOAT) {
+          v[c].d = sqlite3_column_double(p->read, c);
+        } else if (v[c].type != SQLITE_NULL) {
+          const void* b = v[c].type == SQLITE_BLOB ? sqlite3_column_blob(p->read, c)
+                                                   : sqlite3_column_text(p->read, c);
+          const int n = sqlite3_column_bytes(p->read, c);
+          if (p->bytes.size() < used + static_cast<size_t>(n))
+            p->bytes.resize(2 * (used + static_cast<size_t>(n)));
+          if (n > 0) memcpy(p->bytes.data() + used, b, static_cast<size_t>(n));
+          v[c].off = used;
+          v[c].len = n;
+          used += static_cast<size_t>(n);
+        }
+      }
+      p->last_rowid = sqlite3_column_int64(p->read, p->columns);
+      ++p->rows;
+    }
+    sqlite3_reset(p->read);
+    return rc == SQLITE_DONE || p->rows > 0 ? SQL_OK : Error(rc);
   }
 
   int32_t Run(const char* sql) {
@@ -420,33 +506,30 @@ class SqliteBackend final : public DbBackend {
   // The current row of s into the output host variables. Every value is
   // delivered that can be; the first that cannot fails the row (its code),
   // and each that cannot is marked in *failed.
-  static int32_t Columns(sqlite3_stmt* s, int ncol, const HostVar* out, int nout,
-                         uint64_t* failed) {
+  template <class Row>
+  static int32_t Columns(const Row& s, int ncol, const HostVar* out, int nout, uint64_t* failed) {
     int32_t first = SQL_OK;
     for (int i = 0; i < nout && i < ncol; ++i) {
       const HostVar& hv = out[i];
       int32_t rc = SQL_OK;
-      switch (sqlite3_column_type(s, i)) {
+      switch (s.Type(i)) {
         case SQLITE_NULL:
           rc = Hv_SetNull(hv);
           break;
         case SQLITE_INTEGER:
-          rc = Hv_SetInt(hv, sqlite3_column_int64(s, i));
+          rc = Hv_SetInt(hv, s.Int(i));
           break;
         case SQLITE_FLOAT:
-          rc = Hv_SetDouble(hv, sqlite3_column_double(s, i));
+          rc = Hv_SetDouble(hv, s.Double(i));
           break;
-        case SQLITE_BLOB:
-          if (int32_t failed =
-                  SqliteFunctions_Failure(sqlite3_column_blob(s, i), sqlite3_column_bytes(s, i))) {
+        default: {
+          int n = 0;
+          const char* t = s.Bytes(i, &n);
+          if (int32_t bad = s.Type(i) == SQLITE_BLOB ? SqliteFunctions_Failure(t, n) : 0) {
             Hv_SetNull(hv);
-            rc = failed;
+            rc = bad;
             break;
           }
-          [[fallthrough]];
-        default: {
-          const char* t = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-          int n = sqlite3_column_bytes(s, i);
           if (hv.type == HV_STRING) {
             // Into the field directly: cut to its width in characters.
             bool exact = true;
