@@ -43,8 +43,12 @@ void Ord_Date(char* dst, const char (&yyyymmdd)[9]) {
   Txt_Put(dst, 6, strnlen(yyyymmdd, 2) == 2 ? yyyymmdd + 2 : "");
 }
 
+// The first character of the status in decimal; 10 is sent as '0'.
 void Ord_Status(char* dst, int32_t status) {
-  char text[16];
-  snprintf(text, sizeof text, "%d", static_cast<int>(status));
-  *dst = status == 10 ? '0' : text[0];
+  if (status == 10 || status < 0) {
+    *dst = status == 10 ? '0' : '-';
+    return;
+  }
+  while (status >= 10) status /= 10;
+  *dst = static_cast<char>('0' + status);
 }

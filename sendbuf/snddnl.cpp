@@ -385,10 +385,16 @@ int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key) {
   int32_t rc = IP_Ermitteln(&cfg, routing_key);
   if (rc != 0) return rc;
 
-  char stamp[15];
-  struct tm tm;
-  Plat_LocalTime(Plat_Now(), &tm);
-  if (strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm) == 0) CopyText(stamp, "00000000000000");
+  // The time of writing, made once a second.
+  static time_t stamped = -1;
+  static char stamp[15];
+  const time_t now = Plat_Now();
+  if (now != stamped) {
+    struct tm tm;
+    Plat_LocalTime(now, &tm);
+    if (strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm) == 0) CopyText(stamp, "00000000000000");
+    stamped = now;
+  }
 
   char rec[600];
   int len = SndDnl_Format(msg, cfg.CfgIP, cfg.CfgPrt, stamp, rec);

@@ -82,6 +82,10 @@ size_t Cp1252_FromUtf8(const char* in, size_t n, char* out, size_t out_size, boo
   size_t i = 0;
   bool same = true;
   while (in != nullptr && i < n && written + 1 < out_size) {
+    if (p[i] != 0 && p[i] < 0x80) {  // ASCII is itself
+      out[written++] = static_cast<char>(p[i++]);
+      continue;
+    }
     size_t used;
     int32_t cp = Decode(p + i, n - i, &used);
     if (cp == 0) break;  // the text ends at a NUL

@@ -97,7 +97,7 @@ void ResultFailure(sqlite3_context* ctx, int32_t code) {
 
 // Mask elements the program uses: yyyy, mm, dd, hh24, mi, ss.
 struct Element {
-  const char* name;
+  const char* name;  // in lower case
   int width;
   int DateTime::*field;
 };
@@ -107,8 +107,9 @@ const Element kElements[] = {
 };
 
 const Element* ElementAt(const char* mask) {
+  const char first = static_cast<char>(tolower(static_cast<unsigned char>(*mask)));
   for (const Element& e : kElements)
-    if (strncasecmp(mask, e.name, strlen(e.name)) == 0) return &e;
+    if (e.name[0] == first && strncasecmp(mask, e.name, strlen(e.name)) == 0) return &e;
   return nullptr;
 }
 
@@ -117,8 +118,7 @@ void ToChar(sqlite3_context* ctx, int, sqlite3_value** argv) {
   const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
   const char* mask = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
   DateTime t;
-  if (!s || !mask || sqlite3_value_type(argv[0]) != SQLITE_TEXT ||
-      !ParseStored(s, strlen(s), &t)) {
+  if (!s || !mask || sqlite3_value_type(argv[0]) != SQLITE_TEXT || !ParseStored(s, strlen(s), &t)) {
     return ResultFailure(ctx, -1861);  // literal does not match format string
   }
   char out[64];
@@ -190,14 +190,22 @@ void NormDate(sqlite3_context* ctx, int, sqlite3_value** argv) {
   sqlite3_result_text(ctx, out, 19, SQLITE_TRANSIENT);
 }
 
+// The clock as a stored date; a change runs this once for each row it
+// changes, so the last second's text is kept.
 void Now(sqlite3_context* ctx, bool midnight) {
-  struct tm tm;
-  Plat_LocalTime(Plat_Now(), &tm);
-  DateTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-  if (midnight) t.hour = t.minute = t.second = 0;
-  char out[20];
-  FormatStored(t, out);
-  sqlite3_result_text(ctx, out, 19, SQLITE_TRANSIENT);
+  static time_t last = -1;
+  static char text[2][20];  // the time, and its midnight
+  const time_t now = Plat_Now();
+  if (now != last) {
+    struct tm tm;
+    Plat_LocalTime(now, &tm);
+    DateTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    FormatStored(t, text[0]);
+    t.hour = t.minute = t.second = 0;
+    FormatStored(t, text[1]);
+    last = now;
+  }
+  sqlite3_result_text(ctx, text[midnight ? 1 : 0], 19, SQLITE_TRANSIENT);
 }
 
 void SysDate(sqlite3_context* ctx, int, sqlite3_value**) { Now(ctx, false); }
