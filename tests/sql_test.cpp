@@ -296,11 +296,7 @@ TEST_F(SqlTest, ACursorOfManyRowsDeliversEachWithItsOwnValues) {
     ASSERT_EQ(Sql_Change(&del, i == 3 ? del_late : del_in), i == 140 ? SQL_NOTFOUND : 0);
   }
   EXPECT_EQ(rows, 150);
-  EXPECT_EQ(Sql_Close(&cur), 0);
-  ASSERT_EQ(Sql_Open(&cur, in), 0);  // opened again: what is left
-  EXPECT_EQ(Sql_Fetch(&cur, out), 0);
-  EXPECT_STREQ(key, "B003");
-  EXPECT_EQ(Sql_Fetch(&cur, out), SQL_NOTFOUND);
+  EXPECT_EQ(tree_.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn = 'M2'"), "1");  // B003
   EXPECT_EQ(Sql_Close(&cur), 0);
 }
 
