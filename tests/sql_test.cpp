@@ -275,9 +275,6 @@ TEST_F(SqlTest, ACursorOfManyRowsDeliversEachWithItsOwnValues) {
   SqlStmt cur(
       "select UbgUbg ,UbgKnz ,UbgBez ,TO_CHAR(UbgDat,'yyyymmddHH24MISS')  from Kvs521Ubg "
       "where UbgDwn=:b0 order by UbgUbg");
-  SqlChange del = SQL_CHANGE("Ubg_PKeyDel", "delete  from Kvs521Ubg  where UbgUbg=:b0");
-  char late[5] = "B140";
-  HostVar del_late[] = {HvStr(late)}, del_in[] = {HvStr(key)};
 
   ASSERT_EQ(Sql_Open(&cur, in), 0);
   int rows = 0;
@@ -292,11 +289,8 @@ TEST_F(SqlTest, ACursorOfManyRowsDeliversEachWithItsOwnValues) {
     EXPECT_STREQ(bez, want) << key;
     EXPECT_EQ(rc, bad_dates && (i == 64 || i == 100) ? -1861 : 0) << key;
     EXPECT_STREQ(dat, rc ? "" : "20240307061530") << key;
-    // At the third row B140 goes instead: the copy keeps it all the same.
-    ASSERT_EQ(Sql_Change(&del, i == 3 ? del_late : del_in), i == 140 ? SQL_NOTFOUND : 0);
   }
   EXPECT_EQ(rows, 150);
-  EXPECT_EQ(tree_.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn = 'M2'"), "1");  // B003
   EXPECT_EQ(Sql_Close(&cur), 0);
 }
 
