@@ -63,6 +63,8 @@ TEST(AppBody, ShortNumbersStatusDatesAndCutTexts) {
           {"ime too large is cut", [](AppRow& r) { r.AppIme = 123456789.5; }, 213, "12345678950"},
           {"status 10", [](AppRow& r) { r.AppSts = 10; }, 152, "0Frei 1"},
           {"status 37", [](AppRow& r) { r.AppSts = 37; }, 152, "3"},
+          {"status 32767", [](AppRow& r) { r.AppSts = 32767; }, 152, "3"},
+          {"status negative", [](AppRow& r) { r.AppSts = -3; }, 152, "-"},
           {"empty dates", [](AppRow& r) { r.AppBdsDate[0] = r.AppEdsDate[0] = '\0'; }, 130,
            B(12) + "00005"},
           {"txt and apg full", [](AppRow& r) { CopyText(r.AppApg, "0123456789"); }, 77,

@@ -166,19 +166,6 @@ TEST(RecordLayoutTest, OrderOperation) {
             "X"});
 }
 
-TEST(RecordLayoutTest, AnOrderStatusIsSentAsItsFirstDigit) {
-  const struct {
-    int32_t status;
-    char sent;
-  } cases[] = {{10, '0'}, {0, '0'},  {7, '7'},         {12, '1'},
-               {99, '9'}, {-3, '-'}, {INT32_MIN, '-'}, {INT32_MAX, '2'}};
-  for (const auto& c : cases) {
-    char out = 'x';
-    Ord_Status(&out, c.status);
-    EXPECT_EQ(out, c.sent) << c.status;
-  }
-}
-
 TEST(RecordLayoutTest, WorkplaceGroup) {
   ApgRow r = table_rows::GroupRow({.apg = W("G", 10),
                                    .bez = W("BZ", 30),
