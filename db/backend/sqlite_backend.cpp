@@ -42,33 +42,29 @@ struct Value {
   int len = 0;
 };
 
-// A row's values as the statement that read them gives them.
-struct StmtRow {
-  sqlite3_stmt* s;
-  int Type(int c) const { return sqlite3_column_type(s, c); }
-  sqlite3_int64 Int(int c) const { return sqlite3_column_int64(s, c); }
-  double Double(int c) const { return sqlite3_column_double(s, c); }
-  const char* Bytes(int c, int* n) const {
-    // The blob's bytes, or the text's in UTF-8 (taken first: its length
-    // is the text's).
-    const void* b = Type(c) == SQLITE_BLOB ? sqlite3_column_blob(s, c) : sqlite3_column_text(s, c);
-    *n = sqlite3_column_bytes(s, c);
-    return static_cast<const char*>(b);
+// The current row of s (its first columns) into v: numbers as they are,
+// texts (UTF-8) and blobs appended to bytes from *used on.
+void KeepRow(sqlite3_stmt* s, int columns, Value* v, std::vector<char>* bytes, size_t* used) {
+  for (int c = 0; c < columns; ++c) {
+    v[c].type = sqlite3_column_type(s, c);
+    if (v[c].type == SQLITE_INTEGER) {
+      v[c].i = sqlite3_column_int64(s, c);
+    } else if (v[c].type == SQLITE_FLOAT) {
+      v[c].d = sqlite3_column_double(s, c);
+    } else if (v[c].type != SQLITE_NULL) {
+      // The text is taken first: its length is then the text's.
+      const void* b =
+          v[c].type == SQLITE_BLOB ? sqlite3_column_blob(s, c) : sqlite3_column_text(s, c);
+      const int n = sqlite3_column_bytes(s, c);
+      if (bytes->size() < *used + static_cast<size_t>(n))
+        bytes->resize(2 * (*used + static_cast<size_t>(n)));
+      if (n > 0) memcpy(bytes->data() + *used, b, static_cast<size_t>(n));
+      v[c].off = *used;
+      v[c].len = n;
+      *used += static_cast<size_t>(n);
+    }
   }
-};
-
-// A row's values as a cursor's portion keeps them.
-struct KeptRow {
-  const Value* v;
-  const char* bytes;
-  int Type(int c) const { return v[c].type; }
-  sqlite3_int64 Int(int c) const { return v[c].i; }
-  double Double(int c) const { return v[c].d; }
-  const char* Bytes(int c, int* n) const {
-    *n = v[c].len;
-    return v[c].len ? bytes + v[c].off : "";
-  }
-};
+}
 
 struct Prepared {
   sqlite3_stmt* stmt = nullptr;     // the statement; for a cursor: the copy
@@ -80,8 +76,8 @@ struct Prepared {
   bool open = false;
   bool at_end = false;
   sqlite3_int64 last_rowid = 0;  // the last row taken into a portion
-  // The portion: its rows' values (columns per row) and their texts; both
-  // grow to the widest portion, then are reused.
+  // A cursor's portion (columns per row), or a single-row select's row:
+  // the values and their texts grow to the widest, then are reused.
   std::vector<Value> values;
   std::vector<char> bytes;
   int rows = 0;               // rows in the portion
@@ -237,8 +233,12 @@ class SqliteBackend final : public DbBackend {
     if (code != SQL_OK) return code;
     int rc = sqlite3_step(p->stmt);
     if (rc == SQLITE_ROW) {
+      const int ncol = sqlite3_column_count(p->stmt);
+      if (p->values.size() < static_cast<size_t>(ncol)) p->values.resize(static_cast<size_t>(ncol));
+      size_t used = 0;
+      KeepRow(p->stmt, ncol, p->values.data(), &p->bytes, &used);
       int32_t row =
-          Columns(StmtRow{p->stmt}, sqlite3_column_count(p->stmt), out, nout, &st->failed_columns);
+          Columns(p->values.data(), p->bytes.data(), ncol, out, nout, &st->failed_columns);
       rc = sqlite3_step(p->stmt);
       code = rc == SQLITE_DONE ? row : rc == SQLITE_ROW ? SQL_TOO_MANY_ROWS : Error(rc);
       st->row_failed = rc == SQLITE_DONE && row != SQL_OK;
@@ -283,8 +283,7 @@ class SqliteBackend final : public DbBackend {
       }
     }
     const Value* row = &p->values[static_cast<size_t>(p->next++) * p->columns];
-    int32_t code =
-        Columns(KeptRow{row, p->bytes.data()}, p->columns, out, nout, &st->failed_columns);
+    int32_t code = Columns(row, p->bytes.data(), p->columns, out, nout, &st->failed_columns);
     st->row_failed = code != SQL_OK;
     return code;
   }
@@ -293,7 +292,6 @@ class SqliteBackend final : public DbBackend {
     Prepared* p = static_cast<Prepared*>(st->handle);
     if (!p->open) return SQL_CURSOR_INVALID;
     p->open = false;
-    p->rows = p->next = 0;
     // The copy is not needed any more: give its room back.
     sqlite3_step(p->clear);
     sqlite3_reset(p->clear);
@@ -401,25 +399,8 @@ class SqliteBackend final : public DbBackend {
     sqlite3_bind_int64(p->read, 1, p->last_rowid);
     int rc;
     while ((rc = sqlite3_step(p->read)) == SQLITE_ROW) {
-      Value* v = &p->values[static_cast<size_t>(p->rows) * cols];
-      for (int c = 0; c < p->columns; ++c) {
-        v[c].type = sqlite3_column_type(p->read, c);
-        if (v[c].type == SQLITE_INTEGER) {
-          v[c].i = sqlite3_column_int64(p->read, c);
-        } else if (v[c].type == SQLITE_FLOAT) {
-          v[c].d = sqlite3_column_double(p->read, c);
-        } else if (v[c].type != SQLITE_NULL) {
-          const void* b = v[c].type == SQLITE_BLOB ? sqlite3_column_blob(p->read, c)
-                                                   : sqlite3_column_text(p->read, c);
-          const int n = sqlite3_column_bytes(p->read, c);
-          if (p->bytes.size() < used + static_cast<size_t>(n))
-            p->bytes.resize(2 * (used + static_cast<size_t>(n)));
-          if (n > 0) memcpy(p->bytes.data() + used, b, static_cast<size_t>(n));
-          v[c].off = used;
-          v[c].len = n;
-          used += static_cast<size_t>(n);
-        }
-      }
+      KeepRow(p->read, p->columns, &p->values[static_cast<size_t>(p->rows) * cols], &p->bytes,
+              &used);
       p->last_rowid = sqlite3_column_int64(p->read, p->columns);
       ++p->rows;
     }
@@ -503,29 +484,29 @@ class SqliteBackend final : public DbBackend {
     return SQL_OK;
   }
 
-  // The current row of s into the output host variables. Every value is
-  // delivered that can be; the first that cannot fails the row (its code),
-  // and each that cannot is marked in *failed.
-  template <class Row>
-  static int32_t Columns(const Row& s, int ncol, const HostVar* out, int nout, uint64_t* failed) {
+  // A row's values (v, their texts in bytes) into the output host
+  // variables. Every value is delivered that can be; the first that cannot
+  // fails the row (its code), and each that cannot is marked in *failed.
+  static int32_t Columns(const Value* v, const char* bytes, int ncol, const HostVar* out, int nout,
+                         uint64_t* failed) {
     int32_t first = SQL_OK;
     for (int i = 0; i < nout && i < ncol; ++i) {
       const HostVar& hv = out[i];
       int32_t rc = SQL_OK;
-      switch (s.Type(i)) {
+      switch (v[i].type) {
         case SQLITE_NULL:
           rc = Hv_SetNull(hv);
           break;
         case SQLITE_INTEGER:
-          rc = Hv_SetInt(hv, s.Int(i));
+          rc = Hv_SetInt(hv, v[i].i);
           break;
         case SQLITE_FLOAT:
-          rc = Hv_SetDouble(hv, s.Double(i));
+          rc = Hv_SetDouble(hv, v[i].d);
           break;
         default: {
-          int n = 0;
-          const char* t = s.Bytes(i, &n);
-          if (int32_t bad = s.Type(i) == SQLITE_BLOB ? SqliteFunctions_Failure(t, n) : 0) {
+          const int n = v[i].len;
+          const char* t = n ? bytes + v[i].off : "";
+          if (int32_t bad = v[i].type == SQLITE_BLOB ? SqliteFunctions_Failure(t, n) : 0) {
             Hv_SetNull(hv);
             rc = bad;
             break;
