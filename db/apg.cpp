@@ -31,13 +31,16 @@ SqlStmt s_read(
     ":b22:b23,:b24:b25,:b26:b27,:b28:b29,:b30:b31,:b32:b33,:b34:b35,:b36:b37,:b38:b39,:b40:b41,"
     ":b42:b43,:b44:b45,:b46:b47,:b48:b49,:b50:b51  from Kvs530Apg where ApgApg=:b0");
 
-// The releases act only on the row as it was sent: same marker, same action.
+// The releases act only on the row as it was sent: same marker, same action
+// code (an empty or NULL one compares as one blank, as the program reads
+// both as empty).
 SqlChange s_frei =
     SQL_CHANGE("Apg_PKeyFrei",
                "update KVS530Apg  set ApgDwn=NULL,ApgDna=NULL,ApgDat=sysdate where ApgApg=:b0 and "
-               "ApgDwn=:b1 and ApgDna=:b2");
-SqlChange s_del = SQL_CHANGE(
-    "Apg_PKeyDel", "delete  from Kvs530Apg  where ApgApg=:b0 and ApgDwn=:b1 and ApgDna=:b2");
+               "ApgDwn=:b1 and coalesce(nullif(ApgDna,''),' ')=:b2");
+SqlChange s_del = SQL_CHANGE("Apg_PKeyDel",
+                             "delete  from Kvs530Apg  where ApgApg=:b0 and ApgDwn=:b1 and "
+                             "coalesce(nullif(ApgDna,''),' ')=:b2");
 SqlChange s_mark = SQL_CHANGE(
     "Apg_PKeyMark",
     "update KVS530Apg  set ApgDna='AEN',ApgDwn=:b0,ApgErf='KoraSys',ApgDat=sysdate where "
@@ -54,10 +57,12 @@ const HostVar kDnlOut[] = {HvKey(h.ApgApg),  HvStr(h.ApgBez),  HvStr(h.ApgTxt), 
                            HvFlt(&h.ApgPrd), HvFlt(&h.ApgRst), HvFlt(&h.ApgPau), HvFlt(&h.ApgUnt),
                            HvFlt(&h.ApgIak), HvStr(h.ApgSt1),  HvStr(h.ApgSt2),  HvStr(h.ApgSt3),
                            HvFlt(&h.ApgSf1), HvFlt(&h.ApgSf2), HvFlt(&h.ApgSf3), HvStr(h.ApgZf1),
-                           HvStr(h.ApgZf2),  HvStr(h.ApgZf3),  HvStr(h.ApgDna),  HvStr(h.ApgDwn),
+                           HvStr(h.ApgZf2),  HvStr(h.ApgZf3),  HvExact(h.ApgDna),  HvStr(h.ApgDwn),
                            HvI32(&h.ApgSta), HvStr(h.ApgErf)};
-// The key-range cursor: ApgSta with 16 bits.
-const std::array<HostVar, 26> kRangeOut = Hv_Variant(kDnlOut, {{24, HvI16w(&h.ApgSta)}});
+// The key-range cursor: ApgSta with 16 bits, the action code as it comes
+// (the re-marking replaces it).
+const std::array<HostVar, 26> kRangeOut =
+    Hv_Variant(kDnlOut, {{22, HvStr(h.ApgDna)}, {24, HvI16w(&h.ApgSta)}});
 // The read: as the key-range cursor, the key as it stands.
 const std::array<HostVar, 26> kReadOut = Hv_Variant(kRangeOut, {{0, HvStr(h.ApgApg)}});
 

@@ -38,15 +38,17 @@ SqlStmt s_read(
     ":b66:b67,:b68:b69  from Kvs501Apk where ApkApk=:b0");
 
 // The releases act only on the row as it was sent: same marker, same action
-// code, same change time (a NULL time compares as one blank).
-SqlChange s_frei = SQL_CHANGE(
-    "Apk_PKeyFrei",
-    "update KVS501Apk  set ApkDwn=NULL,ApkDna=NULL,ApkDat=sysdate where ApkApk=:b0 and "
-    "ApkDwn=:b1 and ApkDna=:b2 and coalesce(TO_CHAR(ApkDat,'yyyymmddHH24MISS'),' ')=:b3");
-SqlChange s_del =
-    SQL_CHANGE("Apk_PKeyDel",
-               "delete  from Kvs501Apk  where ApkApk=:b0 and ApkDwn=:b1 and ApkDna=:b2 and "
+// code, same change time (an empty or NULL action code and a NULL time
+// compare as one blank: the program reads NULL and empty alike).
+SqlChange s_frei =
+    SQL_CHANGE("Apk_PKeyFrei",
+               "update KVS501Apk  set ApkDwn=NULL,ApkDna=NULL,ApkDat=sysdate where ApkApk=:b0 and "
+               "ApkDwn=:b1 and coalesce(nullif(ApkDna,''),' ')=:b2 and "
                "coalesce(TO_CHAR(ApkDat,'yyyymmddHH24MISS'),' ')=:b3");
+SqlChange s_del = SQL_CHANGE("Apk_PKeyDel",
+                             "delete  from Kvs501Apk  where ApkApk=:b0 and ApkDwn=:b1 and "
+                             "coalesce(nullif(ApkDna,''),' ')=:b2 and "
+                             "coalesce(TO_CHAR(ApkDat,'yyyymmddHH24MISS'),' ')=:b3");
 SqlChange s_mark = SQL_CHANGE(
     "Apk_PKeyMark",
     "update KVS501Apk  set ApkDna='AEN',ApkDwn=:b0,ApkErf='KoraSys',ApkDat=sysdate where "
@@ -70,7 +72,7 @@ int32_t afo_delta;  // what Apk_UpdAfo adds
       HvStr(h.ApkKst), HvStr(h.ApkZf1), HvStr(h.ApkZf2), HvStr(h.ApkZf3), HvStr(h.ApkKnz)
 
 const HostVar kDnlOut[] = {
-    APK_OUT_FIRST_29, HvI32(&h.ApkSsn), HvStr(h.ApkDna), HvStr(h.ApkDwn),
+    APK_OUT_FIRST_29, HvI32(&h.ApkSsn), HvExact(h.ApkDna), HvStr(h.ApkDwn),
     HvI32(&h.ApkSta), HvStr(h.ApkDat),  HvStr(h.ApkErf), HvI32(&h.ApkAba),
 };
 static_assert(sizeof kDnlOut / sizeof kDnlOut[0] == 36);

@@ -34,13 +34,16 @@ SqlStmt s_read(
     ":b42:b43,:b44:b45,:b46:b47,:b48:b49,:b50:b51,:b52:b53,:b54:b55,:b56:b57,:b58:b59,:b60:b61,"
     ":b62:b63,:b64:b65,:b66:b67,:b68:b69,:b70:b71,:b72:b73  from Kvs531Apl where AplApl=:b0");
 
-// The releases act only on the row as it was sent: same marker, same action.
+// The releases act only on the row as it was sent: same marker, same action
+// code (an empty or NULL one compares as one blank, as the program reads
+// both as empty).
 SqlChange s_frei =
     SQL_CHANGE("Apl_PKeyFrei",
                "update KVS531Apl  set AplDwn=NULL,AplDna=NULL,AplDat=sysdate where AplApl=:b0 and "
-               "AplDwn=:b1 and AplDna=:b2");
-SqlChange s_del = SQL_CHANGE(
-    "Apl_PKeyDel", "delete  from Kvs531Apl  where AplApl=:b0 and AplDwn=:b1 and AplDna=:b2");
+               "AplDwn=:b1 and coalesce(nullif(AplDna,''),' ')=:b2");
+SqlChange s_del = SQL_CHANGE("Apl_PKeyDel",
+                             "delete  from Kvs531Apl  where AplApl=:b0 and AplDwn=:b1 and "
+                             "coalesce(nullif(AplDna,''),' ')=:b2");
 SqlChange s_mark = SQL_CHANGE(
     "Apl_PKeyMark",
     "update KVS531Apl  set AplDna='AEN',AplDwn=:b0,AplErf='KoraSys',AplDat=sysdate where "
@@ -58,10 +61,12 @@ const HostVar kDnlOut[] = {
     HvFlt(&h.AplAfp),  HvFlt(&h.AplAfi),  HvFlt(&h.AplPau), HvFlt(&h.AplUnt), HvFlt(&h.AplIak),
     HvI32(&h.AplAvt),  HvFlt(&h.AplKap),  HvFlt(&h.AplAvr), HvFlt(&h.AplAvp), HvStr(h.AplSt1),
     HvStr(h.AplSt2),   HvStr(h.AplSt3),   HvFlt(&h.AplSf1), HvFlt(&h.AplSf2), HvFlt(&h.AplSf3),
-    HvStr(h.AplZf1),   HvStr(h.AplZf2),   HvStr(h.AplZf3),  HvStr(h.AplDna),  HvStr(h.AplDwn),
+    HvStr(h.AplZf1),   HvStr(h.AplZf2),   HvStr(h.AplZf3),  HvExact(h.AplDna),  HvStr(h.AplDwn),
     HvI32(&h.AplSta),  HvStr(h.AplErf)};
-// The key-range cursor: AplSta with 16 bits.
-const std::array<HostVar, 37> kRangeOut = Hv_Variant(kDnlOut, {{35, HvI16w(&h.AplSta)}});
+// The key-range cursor: AplSta with 16 bits, the action code as it comes
+// (the re-marking replaces it).
+const std::array<HostVar, 37> kRangeOut =
+    Hv_Variant(kDnlOut, {{33, HvStr(h.AplDna)}, {35, HvI16w(&h.AplSta)}});
 // The read: as the key-range cursor, the key as it stands.
 const std::array<HostVar, 37> kReadOut = Hv_Variant(kRangeOut, {{0, HvStr(h.AplApl)}});
 

@@ -44,16 +44,17 @@ SqlStmt s_read(APP_SELECT_COLUMNS
                "from Kvs504App where (AppApk=:b0 and AppApp=:b2)");
 
 // The releases act only on the row as it was sent: same marker, same action
-// code, same change time (a NULL time compares as one blank).
+// code, same change time (an empty or NULL action code and a NULL time
+// compare as one blank: the program reads NULL and empty alike).
 SqlChange s_frei =
     SQL_CHANGE("App_PKeyFrei",
                "update KVS504App  set AppDwn=NULL,AppDna=NULL,AppDat=sysdate where (AppApk=:b0 and "
-               "AppApp=:b1) and AppDwn=:b2 and AppDna=:b3 and "
+               "AppApp=:b1) and AppDwn=:b2 and coalesce(nullif(AppDna,''),' ')=:b3 and "
                "coalesce(TO_CHAR(AppDat,'yyyymmddHH24MISS'),' ')=:b4");
-SqlChange s_del = SQL_CHANGE(
-    "App_PKeyDel",
-    "delete  from Kvs504App  where (AppApk=:b0 and AppApp=:b1) and AppDwn=:b2 and AppDna=:b3 "
-    "and coalesce(TO_CHAR(AppDat,'yyyymmddHH24MISS'),' ')=:b4");
+SqlChange s_del = SQL_CHANGE("App_PKeyDel",
+                             "delete  from Kvs504App  where (AppApk=:b0 and AppApp=:b1) and "
+                             "AppDwn=:b2 and coalesce(nullif(AppDna,''),' ')=:b3 "
+                             "and coalesce(TO_CHAR(AppDat,'yyyymmddHH24MISS'),' ')=:b4");
 SqlChange s_mark = SQL_CHANGE(
     "App_PKeyMark",
     "update KVS504App  set AppDna='AEN',AppDwn=:b0,AppErf='KoraSys',AppDat=sysdate where "
@@ -83,17 +84,18 @@ const HostVar kDnlOut[] = {
     HvStr(h.AppKt1),     HvStr(h.AppKz1),     HvStr(h.AppKt2),     HvStr(h.AppKz2),
     HvStr(h.AppKt3),     HvStr(h.AppKz3),     HvStr(h.AppKt4),     HvStr(h.AppKz4),
     HvStr(h.AppFbe),     HvStr(h.AppKst),     HvStr(h.AppZf1),     HvStr(h.AppZf2),
-    HvStr(h.AppZf3),     HvStr(h.AppKnz),     HvI32(&h.AppSsn),    HvStr(h.AppDna),
+    HvStr(h.AppZf3),     HvStr(h.AppKnz),     HvI32(&h.AppSsn),    HvExact(h.AppDna),
     HvStr(h.AppDwn),     HvI32(&h.AppSta),    HvStr(h.AppDat),     HvStr(h.AppErf),
 };
 constexpr size_t kColumns = sizeof kDnlOut / sizeof kDnlOut[0];
 static_assert(kColumns == 60);
-constexpr size_t kSsn = 54, kSta = 57;  // AppSsn and AppSta in the list
+constexpr size_t kSsn = 54, kDna = 55, kSta = 57;  // AppSsn, AppDna and AppSta in the list
 
-// The key-range cursor and the read: AppSsn and AppSta in 16 bits; the read
-// takes the key as it stands.
-const std::array<HostVar, kColumns> kRangeOut =
-    Hv_Variant(kDnlOut, {{kSsn, HvI16w(&h.AppSsn)}, {kSta, HvI16w(&h.AppSta)}});
+// The key-range cursor and the read: AppSsn and AppSta in 16 bits, the
+// action code as it comes (the re-marking replaces it); the read takes the
+// key as it stands.
+const std::array<HostVar, kColumns> kRangeOut = Hv_Variant(
+    kDnlOut, {{kSsn, HvI16w(&h.AppSsn)}, {kDna, HvStr(h.AppDna)}, {kSta, HvI16w(&h.AppSta)}});
 const std::array<HostVar, kColumns> kReadOut =
     Hv_Variant(kRangeOut, {{0, HvStr(h.AppApk)}, {1, HvStr(h.AppApp)}});
 
@@ -114,7 +116,7 @@ void Key(const AppRow& row) {
 void Sent(const AppRow& sent) {
   Key(sent);
   CopyText(in.dwn, sent.AppDwn);
-  CopyText(in.dna, sent.AppDna);
+  CopyText(in.dna, sent.AppDna[0] ? sent.AppDna : " ");
   CopyText(in.dat, sent.AppDat[0] ? sent.AppDat : " ");
 }
 

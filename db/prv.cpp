@@ -34,9 +34,10 @@ SqlStmt s_read(
     ":b46:b47,:b48:b49  from Kvs510Prv where PrvPnr=:b0");
 
 // The releases act only on the row as it was sent: same marker, same action
-// code, same change time (a NULL time compares as one blank).
-#define PRV_AS_SENT                                      \
-  " where PrvPnr=:b0 and PrvDwn=:b1 and PrvDna=:b2 and " \
+// code, same change time (an empty or NULL action code and a NULL time
+// compare as one blank: the program reads NULL and empty alike).
+#define PRV_AS_SENT                                                               \
+  " where PrvPnr=:b0 and PrvDwn=:b1 and coalesce(nullif(PrvDna,''),' ')=:b2 and " \
   "coalesce(TO_CHAR(PrvDat,'yyyymmddHH24MISS'),' ')=:b3"
 
 SqlChange s_frei = SQL_CHANGE(
@@ -58,7 +59,7 @@ KeyInputs<9, 9, true> in;
 
 const HostVar kDnlOut[] = {HvKey(h.PrvPnr),   HvStr(h.PrvGvo),  HvStr(h.PrvGbi),  HvI32(&h.PrvBer),
                            HvStr(h.PrvKst),   HvStr(h.PrvFbe),  HvI32(&h.PrvMmb), HvStr(h.PrvZf1),
-                           HvStr(h.PrvZf2),   HvStr(h.PrvZf3),  HvStr(h.PrvDna),  HvStr(h.PrvDwn),
+                           HvStr(h.PrvZf2),   HvStr(h.PrvZf3),  HvExact(h.PrvDna),  HvStr(h.PrvDwn),
                            HvI32(&h.PrvAwa),  HvStr(h.PrvAwn),  HvI32(&h.PrvAnw), HvStr(h.PrvAvn),
                            HvStr(h.PrvAbi),   HvI32(&h.PrvApl), HvI32(&h.PrvApp), HvI32(&h.PrvPzm),
                            HvI16w(&h.PrvSta), HvStr(h.PrvDat),  HvStr(h.PrvErf)};

@@ -28,6 +28,15 @@ SqlKind KindOf(const char* text) {
 }
 
 bool g_row_failed = false;  // the last fetch or single-row select failed its row
+bool g_key_failed = false;  // and a key's value was among those that failed
+
+// Notes what the last fetch or select into out delivered.
+void NoteRow(const SqlStmt* st, const HostVar* out, int nout) {
+  g_row_failed = st->row_failed;
+  g_key_failed = false;
+  for (int i = 0; g_row_failed && i < nout && i < 64; ++i)
+    if ((st->failed_columns >> i & 1u) && (out[i].flags & HV_KEY)) g_key_failed = true;
+}
 
 // Runs st with its inputs through the back end's step (execute or open).
 int32_t Run(SqlStmt* st, const HostVar* in, int nin,
@@ -74,13 +83,13 @@ int32_t Sql_Exec(SqlStmt* st, const HostVar* in, int nin) {
 
 int32_t Sql_SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* out, int nout) {
   int32_t rc;
-  g_row_failed = false;
+  g_row_failed = g_key_failed = false;
   DbBackend* be = Db_Prepared(st, &rc);
   if (!be) return rc;
   st->row_failed = false;
   st->failed_columns = 0;
   rc = be->SelectInto(st, in, nin, out, nout);
-  g_row_failed = st->row_failed;
+  NoteRow(st, out, nout);
   Db_Note(be, rc, st->row_failed);
   return rc;
 }
@@ -90,19 +99,21 @@ int32_t Sql_Open(SqlStmt* st, const HostVar* in, int nin) {
 }
 
 int32_t Sql_Fetch(SqlStmt* st, const HostVar* out, int nout) {
-  g_row_failed = false;
+  g_row_failed = g_key_failed = false;
   DbBackend* be = Db_Backend();
   if (!be) return SQL_NOT_CONNECTED;
   if (!st->handle) return SQL_CURSOR_INVALID;
   st->row_failed = false;
   st->failed_columns = 0;
   int32_t rc = be->Fetch(st, out, nout);
-  g_row_failed = st->row_failed;
+  NoteRow(st, out, nout);
   Db_Note(be, rc, st->row_failed);
   return rc;
 }
 
 bool Sql_RowFailed() { return g_row_failed; }
+
+bool Sql_KeyFailed() { return g_key_failed; }
 
 int32_t Sql_Close(SqlStmt* st) {
   DbBackend* be = Db_Backend();

@@ -66,6 +66,10 @@ enum : uint8_t {
   // fails its row with SQL_NO_CP1252 instead of arriving changed, so that no
   // statement addresses another row by it.
   HV_KEY = 2,
+  // A text the program decides on (an action code): it fails its row the
+  // same way, but is not the row's key.
+  HV_EXACT = 4,
+  HV_AS_STORED = HV_KEY | HV_EXACT,  // either: arrives as stored or fails
 };
 
 // One host variable. For HV_STRING, size is the whole buffer (column width
@@ -84,6 +88,10 @@ inline HostVar HvStr(char (&text)[N]) {
 template <size_t N>
 inline HostVar HvKey(char (&text)[N]) {
   return {HV_STRING, HV_KEY, text, static_cast<uint32_t>(N)};
+}
+template <size_t N>
+inline HostVar HvExact(char (&text)[N]) {
+  return {HV_STRING, HV_EXACT, text, static_cast<uint32_t>(N)};
 }
 inline HostVar HvI16w(int32_t* v) { return {HV_INT16, HV_WIDE, v, 4}; }
 inline HostVar HvI32(int32_t* v) { return {HV_INT32, 0, v, 4}; }
@@ -159,6 +167,9 @@ int32_t Sql_Change(SqlChange* ch, const HostVar* in, int nin);
 // values could not all be converted (its code says why); a cursor goes on
 // with the next row.
 bool Sql_RowFailed();
+// Of such a row, true when one of the values that failed is a key's
+// (HvKey): the row cannot be addressed by what arrived.
+bool Sql_KeyFailed();
 
 // Several changes as one: Sql_Join opens sp, Sql_Leave(sp, true) keeps them
 // (committing them at once outside a unit of work), Sql_Leave(sp, false)

@@ -132,7 +132,8 @@ int32_t Tbl_Mark(const TableSql<Row>& t, const Row& row, const char* marker, Sql
 // The inputs of a table whose key is one column of KeyBytes (a key range's
 // bounds BoundBytes): the marker, the bounds, the key, and what a release
 // compares with the row as it was sent, its marker, its action code and,
-// where Dated, its change time (one it lacks as " ").
+// where Dated, its change time (an empty action code or time as " ", which
+// the releases' conditions compare with NULL and empty alike).
 template <size_t KeyBytes, size_t BoundBytes = KeyBytes, bool Dated = false>
 struct KeyInputs {
   char marker[9], from[BoundBytes], to[BoundBytes], key[KeyBytes];
@@ -146,7 +147,7 @@ struct KeyInputs {
   void SetSent(const char* k, const char* d, const char* a, const char* t = " ") {
     CopyText(key, k);
     CopyText(dwn, d);
-    CopyText(dna, a);
+    CopyText(dna, a[0] ? a : " ");
     CopyText(dat, t[0] ? t : " ");
   }
 };

@@ -22,13 +22,16 @@ SqlStmt s_read(UBG_COLUMNS
                ":b18:b19,:b20:b21,:b22:b23,:b24:b25,:b26:b27,:b28:b29,:b30:b31,:b32:b33,:b34:b35,"
                ":b36:b37,:b38:b39,:b40:b41  from Kvs521Ubg where UbgUbg=:b0");
 
-// The releases act only on the row as it was sent: same marker, same action.
+// The releases act only on the row as it was sent: same marker, same action
+// code (an empty or NULL one compares as one blank, as the program reads
+// both as empty).
 SqlChange s_frei =
     SQL_CHANGE("Ubg_PKeyFrei",
                "update KVS521Ubg  set UbgDwn=NULL,UbgDna=NULL,UbgDat=sysdate where UbgUbg=:b0 and "
-               "UbgDwn=:b1 and UbgDna=:b2");
-SqlChange s_del = SQL_CHANGE(
-    "Ubg_PKeyDel", "delete  from Kvs521Ubg  where UbgUbg=:b0 and UbgDwn=:b1 and UbgDna=:b2");
+               "UbgDwn=:b1 and coalesce(nullif(UbgDna,''),' ')=:b2");
+SqlChange s_del = SQL_CHANGE("Ubg_PKeyDel",
+                             "delete  from Kvs521Ubg  where UbgUbg=:b0 and UbgDwn=:b1 and "
+                             "coalesce(nullif(UbgDna,''),' ')=:b2");
 SqlChange s_mark = SQL_CHANGE(
     "Ubg_PKeyMark",
     "update KVS521Ubg  set UbgDna='AEN',UbgDwn=:b0,UbgErf='KoraSys',UbgDat=sysdate where "
@@ -43,10 +46,12 @@ const HostVar kDnlOut[] = {HvKey(h.UbgUbg),  HvI32(&h.UbgKnz), HvStr(h.UbgFbe), 
                            HvStr(h.UbgTxt),  HvStr(h.UbgZf1),  HvStr(h.UbgZf2),  HvStr(h.UbgZf3),
                            HvI32(&h.UbgAst), HvFlt(&h.UbgRst), HvFlt(&h.UbgAsf), HvStr(h.UbgSt1),
                            HvStr(h.UbgSt2),  HvStr(h.UbgSt3),  HvFlt(&h.UbgSf1), HvFlt(&h.UbgSf2),
-                           HvFlt(&h.UbgSf3), HvStr(h.UbgDna),  HvStr(h.UbgDwn),  HvI32(&h.UbgSta),
+                           HvFlt(&h.UbgSf3), HvExact(h.UbgDna),  HvStr(h.UbgDwn),  HvI32(&h.UbgSta),
                            HvStr(h.UbgErf)};
-// The key-range cursor: UbgSta with 16 bits.
-const std::array<HostVar, 21> kRangeOut = Hv_Variant(kDnlOut, {{19, HvI16w(&h.UbgSta)}});
+// The key-range cursor: UbgSta with 16 bits, the action code as it comes
+// (the re-marking replaces it).
+const std::array<HostVar, 21> kRangeOut =
+    Hv_Variant(kDnlOut, {{17, HvStr(h.UbgDna)}, {19, HvI16w(&h.UbgSta)}});
 // The read: as the key-range cursor, the key as it stands.
 const std::array<HostVar, 21> kReadOut = Hv_Variant(kRangeOut, {{0, HvStr(h.UbgUbg)}});
 

@@ -56,7 +56,9 @@ int32_t Apg_DnlSatz(DownloadMessage* msg, ApgRow row) {
 namespace {
 const TableRelease<ApgRow> kApgFrei = {
     .name = "Apg_Frei", .read = Apg_PKeyRead, DNL_RELEASE_OF(Apg),
-    .read_failed = {"ApgDnl", "Fehler bei Apg_PKeyRead"},
+    // The row is read again only to tell why a change failed; where it
+    // cannot be, the entry is the un-marking's, which would find no row.
+    .read_failed = {"ApgDnl", "Fehler bei Apg_PKeyUpd"},
     .del_failed = {"Apg_Frei", "Fehler bei Apg_PKeyDel"},
     .frei_failed = {"ApgDnl", "Fehler bei Apg_PKeyUpd"},
 };

@@ -126,7 +126,9 @@ int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
 namespace {
 const TableRelease<AplRow> kAplFrei = {
     .name = "Apl_Frei", .read = Apl_PKeyRead, DNL_RELEASE_OF(Apl),
-    .read_failed = {"AplDnl", "Fehler bei Apl_PKeyRead"},
+    // The row is read again only to tell why a change failed; where it
+    // cannot be, the entry is the un-marking's, which would find no row.
+    .read_failed = {"AplDnl", "Fehler bei Apl_PKeyUpd"},
     .del_failed = {"Apl_Frei", "Fehler bei Apl_PKeyDel"},
     .frei_failed = {"AplDnl", "Fehler bei Apl_PKeyUpd"},
 };

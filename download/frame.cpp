@@ -62,7 +62,9 @@ int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel) {
               "with the next run");
       return 0;
     case DNL_RELEASED_ELSEWHERE:
-      if (!Dnl_ReleasedBefore()) {
+      if (Dnl_ReleasedBefore()) {
+        ++f->run.repeats;
+      } else {
         ++f->run.elsewhere;
         Say_Row("sent, not released by this run", key,
                 "another program emptied its marks after it was fetched");
@@ -92,7 +94,7 @@ void Dnl_RowDone(DnlFrame* f, const char* key, bool released) {
   Grp_Row(&f->group, key, released);
 }
 
-bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed) {
+bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed, bool key_failed) {
   DnlRun* run = &f->run;
   char text[SAY_TEXT];
   if (!row_failed) {  // the cursor cannot go on
@@ -108,11 +110,11 @@ bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed) {
   // as a record that could not be sent.
   ++run->fetched;
   Grp_End(&f->group);
-  if (got == SQL_NO_CP1252 && run->releases) {
+  if (key_failed && run->releases) {
     Msg_Report(run->name, f->send_failure, got);
-    Say_Row("not sent", key,
-            "its key has a character without a Windows-1252 form, which would address another "
-            "row");
+    snprintf(text, sizeof text, "its key cannot be read as stored (%s), so it would address "
+             "another row", Sql_CodeText(got));
+    Say_Row("not sent", key, text);
     return !f->stop_at_failure;
   }
   snprintf(text, sizeof text, "%s %s", f->read_failure, key);

@@ -120,9 +120,10 @@ int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel);
 void Dnl_Refused(DnlFrame* f, const char* key, int32_t rc);
 // The row is done; released: by this run, its release waits for the commit.
 void Dnl_RowDone(DnlFrame* f, const char* key, bool released);
-// A fetch that failed (got): the row's values cannot be read (row_failed),
-// or the cursor cannot go on. False: the download ends here.
-bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed);
+// A fetch that failed (got): the row's values cannot be read (row_failed;
+// key_failed: its key among them), or the cursor cannot go on. False: the
+// download ends here.
+bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed, bool key_failed);
 
 // Fills the row's records (once).
 template <class Row>
@@ -273,6 +274,7 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     const int32_t got = t.fetch(&h->row);
     if (got == SQL_NOTFOUND) break;
     const bool row_failed = got != 0 && Sql_RowFailed();
+    const bool key_failed = row_failed && Sql_KeyFailed();
     Say_ClearCause();
     seq = static_cast<int16_t>(seq + 1);
     h->seq = seq;
@@ -280,7 +282,8 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     h->formatted = false;
     h->written = false;
     if (got != 0) {
-      go = Dnl_SendHeld(t, &f, held, &nheld) && Dnl_Unread(&f, h->key, got, row_failed);
+      go = Dnl_SendHeld(t, &f, held, &nheld) &&
+           Dnl_Unread(&f, h->key, got, row_failed, key_failed);
     } else if (hold) {
       go = Dnl_Hold(t, &f, held, &nheld);
     } else {

@@ -100,6 +100,8 @@ int32_t Dnl_Release(const TableRelease<Row>& t, const Row& sent, SqlBatch* batch
   // its width): the marks it decides on have arrived all the same.
   int32_t read = t.read(&now);
   if (read != 0 && Sql_RowFailed()) read = 0;
+  // A later copy of a row this download deleted: nothing to tell.
+  if (read == SQL_NOTFOUND && Dnl_ReleasedBefore()) return DNL_RELEASED_ELSEWHERE;
   if (read != 0) {
     Dnl_ReleaseRefused(t.read_failed.fn, t.read_failed.message, read);
     return read;

@@ -42,9 +42,11 @@ void Dnl_Progress(DnlRun* run) {
 void Dnl_Finish(DnlRun* run) {
   Say_Rows(run->table);
   if (!run->releases) run->released = 0;
-  // Rows this run fetched or found marked at its start, less those released
-  // by it or by another program: what still carries the marker.
-  const int32_t known = run->marked > run->fetched ? run->marked : run->fetched;
+  // Rows this run fetched (a row the cursor repeated once) or found marked
+  // at its start, less those released by it or by another program: what
+  // still carries the marker.
+  const int32_t rows = run->fetched - run->repeats;
+  const int32_t known = run->marked > rows ? run->marked : rows;
   run->left = run->releases ? known - run->released - run->elsewhere : 0;
   if (run->left < 0) run->left = 0;
   int32_t written = 0, file = 0, n = 0;

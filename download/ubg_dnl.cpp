@@ -49,7 +49,9 @@ int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row) {
 namespace {
 const TableRelease<UbgRow> kUbgFrei = {
     .name = "Ubg_Frei", .read = Ubg_PKeyRead, DNL_RELEASE_OF(Ubg),
-    .read_failed = {"UbgDnl", "Fehler bei Ubg_PKeyRead"},
+    // The row is read again only to tell why a change failed; where it
+    // cannot be, the entry is the un-marking's, which would find no row.
+    .read_failed = {"UbgDnl", "Fehler bei Ubg_PKeyUpd"},
     .del_failed = {"Ubg_Frei", "Fehler bei Ubg_PKeyDel"},
     .frei_failed = {"UbgDnl", "Fehler bei Ubg_PKeyUpd"},
 };

@@ -119,7 +119,7 @@ TEST_F(ApgDownloadTest, ReleaseActsOnlyOnTheGroupAsItWasSent) {
 TEST_F(ApgDownloadTest, ReleaseThatCannotReadTheGroupWritesNothing) {
   // The group vanished after it was sent, or the database cannot be reached:
   // reported, no update is tried; the group keeps every column.
-  ExpectReleaseWithoutItsRow(Apg_Frei, Sent, "ApgDnl|Fehler bei Apg_PKeyRead|", "G1",
+  ExpectReleaseWithoutItsRow(Apg_Frei, Sent, "ApgDnl|Fehler bei Apg_PKeyUpd|", "G1",
                              [&] { Group("G1", "FB01", "M1", "NEU"); });
   EXPECT_EQ(tree_.Value("SELECT ApgBez FROM Kvs530Apg"), "Bez G1");
 }

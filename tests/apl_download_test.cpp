@@ -136,7 +136,7 @@ TEST_F(AplDownloadTest, ReleaseActsOnlyOnTheWorkplaceAsItWasSent) {
 }
 
 TEST_F(AplDownloadTest, ReleaseThatCannotReadTheWorkplaceWritesNothing) {
-  ExpectReleaseWithoutItsRow(Apl_Frei, Sent, "AplDnl|Fehler bei Apl_PKeyRead|", "P1",
+  ExpectReleaseWithoutItsRow(Apl_Frei, Sent, "AplDnl|Fehler bei Apl_PKeyUpd|", "P1",
                              [&] { Place("P1", "FB01", "G1", "M1", "NEU"); });
 }
 

@@ -136,7 +136,7 @@ TEST_F(UbgDownloadTest, ReleaseActsOnlyOnTheReasonAsItWasSent) {
 TEST_F(UbgDownloadTest, ReasonDeletedBeforeItsReleaseIsLeftAlone) {
   Insert("('R1', 1, 'FB01', 'x', NULL, 'NEU', 'M1', 0, NULL)");
   ExpectReleaseOfDeletedRow(Ubg_Frei, Fetched("M1"), "Kvs521Ubg",
-                            "UbgDnl|Fehler bei Ubg_PKeyRead|1403");
+                            "UbgDnl|Fehler bei Ubg_PKeyUpd|1403");
 }
 
 TEST_F(UbgDownloadTest, RefusedReleaseKeepsTheRowMarked) {

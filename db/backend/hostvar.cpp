@@ -64,7 +64,7 @@ int32_t Hv_SetText(const HostVar& hv, const char* text, uint32_t n) {
       char* dst = static_cast<char*>(hv.addr);
       if (k) memcpy(dst, text, k);
       dst[k] = '\0';
-      return (k < n && (hv.flags & HV_KEY)) ? SQL_NO_CP1252 : SQL_OK;
+      return (k < n && (hv.flags & HV_AS_STORED)) ? SQL_NO_CP1252 : SQL_OK;
     }
     case HV_INT16:
     case HV_INT32:

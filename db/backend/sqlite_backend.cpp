@@ -516,7 +516,7 @@ class SqliteBackend final : public DbBackend {
             bool exact = true;
             Cp1252_FromUtf8(t, static_cast<size_t>(n), static_cast<char*>(hv.addr), hv.size,
                             &exact);
-            if (!exact && (hv.flags & HV_KEY)) rc = SQL_NO_CP1252;
+            if (!exact && (hv.flags & HV_AS_STORED)) rc = SQL_NO_CP1252;
           } else {
             rc = Hv_SetText(hv, t, static_cast<uint32_t>(n));
           }
