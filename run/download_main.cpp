@@ -218,7 +218,8 @@ void DatabaseStalled(const char* what) {
 // The command line, checked before anything is locked or connected: an
 // option the program does not know, a wrong number of arguments, or an
 // empty or blank marker (it would select the rows that carry none, and an
-// update-request run would re-mark whole ranges with it). -1 when it may
+// update-request run would re-mark whole ranges with it), also when only its
+// first 8 characters, the ones the run uses, are blank. -1 when it may
 // go on, else the exit status.
 static int CheckCommandLine(int argc, const char* const* argv) {
   const int nargs = argc - 1;
@@ -236,8 +237,15 @@ static int CheckCommandLine(int argc, const char* const* argv) {
     Msg_Report("Download_Main", "fehlerhaft beendet", -1);
     return ExitStatus(-1);
   }
-  if (argv[1][strspn(argv[1], " ")] == '\0') {
-    Say("the download marker is empty: give the marker the rows to send carry");
+  // The marker as the run will use it: its first 8 characters.
+  char marker[9];
+  if (Args_ToCp1252(argv[1], marker, sizeof marker) != 0) CopyText(marker, argv[1]);
+  if (marker[strspn(marker, " ")] == '\0') {
+    if (argv[1][strspn(argv[1], " ")] == '\0')
+      Say("the download marker is empty: give the marker the rows to send carry");
+    else
+      Say("the download marker is blank in its first 8 characters, the ones a run uses: give "
+          "the marker the rows to send carry");
     Run_PrintUsage(stderr);
     Msg_Report("Download_Main", "Downloadkennung fehlt", -1);
     Msg_Report("Download_Main", "fehlerhaft beendet", -1);
