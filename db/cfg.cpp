@@ -9,22 +9,25 @@
 
 namespace {
 
-// The address and the ranges are taken only as they stand: a text that
-// would arrive changed (a character without a Windows-1252 form, a value too
-// long for its field) fails its row rather than route or address wrongly.
+// The ranges are taken only as they stand: a text that would arrive changed
+// (a character without a Windows-1252 form, a value too long for its field)
+// fails its row rather than route wrongly. The address and the port are
+// cut to the widths the record's header gives them (an IPv6 address is
+// longer than 15 characters) but must not have a character changed.
 SqlStmt s_all(
     "select CfgDta ,CfgVn1 ,CfgBi1 ,CfgVn2 ,CfgBi2 ,(case when CfgVn1 is null or CfgBi1 is null "
     "then 0 else 1 end) ,(case when CfgVn2 is null or CfgBi2 is null then 0 else 1 end) ,CfgIP ,"
     "CfgPrt  from Kvs557Cfg order by CfgDta");
 
-// Host variables of the module: a record of the row type (h) and the range
-// flags the select list has beyond it.
+// Host variables of the module: a record of the row type (h), the range
+// flags the select list has beyond it, and the address and port in full.
 CfgRow h;
 int32_t range1, range2;
+char ip[256], port[256];
 
 const HostVar kOut[] = {HvI32(&h.CfgDta), HvKey(h.CfgVn1), HvKey(h.CfgBi1),
                         HvKey(h.CfgVn2),  HvKey(h.CfgBi2), HvI32(&range1),
-                        HvI32(&range2),   HvKey(h.CfgIP),  HvKey(h.CfgPrt)};
+                        HvI32(&range2),   HvExact(ip),     HvExact(port)};
 // The columns that decide which keys a group covers.
 constexpr uint64_t kRangeColumns = 0x7eu;  // CfgVn1 .. the second flag
 
@@ -37,6 +40,8 @@ int32_t Cfg_FetchAll(CfgGroup* group) {
   if (rc != 0 && !Sql_RowFailed()) return rc;
   memset(&group->row, 0, sizeof group->row);
   Sql_Deliver(kOut, h, &group->row);
+  Txt_Copy(group->row.CfgIP, sizeof group->row.CfgIP, ip);
+  Txt_Copy(group->row.CfgPrt, sizeof group->row.CfgPrt, port);
   group->range1 = range1 != 0;
   group->range2 = range2 != 0;
   group->failed = rc;

@@ -75,7 +75,7 @@ Found Find(const char* routing_key) {
     if (g.row.CfgDta < 1)
       return {nullptr,      IP_GROUP_UNFIT, MSG_TEXT("Terminalgruppe ohne Dateinummer"),
               g.row.CfgDta, nullptr,        "no file number of 1 or more"};
-    if (g.row.CfgIP[0] == '\0')
+    if (g.row.CfgIP[strspn(g.row.CfgIP, " ")] == '\0')  // empty or blank
       return {nullptr,      IP_GROUP_UNFIT, MSG_TEXT("Terminalgruppe ohne Adresse"),
               g.row.CfgDta, nullptr,        "no address (CfgIP)"};
     return {&g, 0, nullptr, 0, nullptr, nullptr};
