@@ -270,6 +270,10 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
   int32_t nheld = 0;
   int16_t seq = 0;
   for (bool go = true; go;) {
+    if (f.group.ended != 0) {  // its last group's commit ended it (logged there)
+      f.result = f.group.ended;
+      break;
+    }
     DnlHeld<Row>* h = &held[hold ? nheld : 0];
     const int32_t got = t.fetch(&h->row);
     if (got == SQL_NOTFOUND) break;

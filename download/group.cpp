@@ -51,6 +51,14 @@ void Failed(DnlGroup* g, int32_t rc, bool synced) {
   }
 }
 
+// The download cannot go on (rc holds for every row): logged and said once.
+void Ended(const DnlRun* run, int32_t rc) {
+  Msg_Report(run->name, Dnl_RefusalText(rc), rc);
+  char why[SAY_TEXT];
+  Say("%s: the download ended, %s: %s; the rest of the table stays marked", run->table,
+      Dnl_RefusalSaid(rc), Sql_Explain(rc, why, sizeof why));
+}
+
 }  // namespace
 
 bool Dnl_HoldsRows() { return g_hold_always || Sql_BatchesChanges(); }
@@ -80,10 +88,7 @@ int32_t Grp_Open(DnlGroup* g, DnlRun* run) {
   if (run->releases) {
     int32_t rc = Db_Begin();
     if (rc != 0) {
-      Msg_Report(run->name, Dnl_RefusalText(rc), rc);
-      char why[SAY_TEXT];
-      Say("%s: the download ended, %s: %s; the rest of the table stays marked", run->table,
-          Dnl_RefusalSaid(rc), Sql_Explain(rc, why, sizeof why));
+      Ended(run, rc);
       return rc;
     }
   }
@@ -116,10 +121,15 @@ void Grp_End(DnlGroup* g) {
   const bool synced = rc == 0;
   rc = synced ? Db_End(true) : (Db_End(false), rc);
   SndDnl_GroupDone();  // only now may the communication program take the files
-  if (rc == 0)
+  if (rc == 0) {
     run->released += g->pending;
-  else
+  } else {
+    if (synced && Dnl_EndsDownload(rc)) {  // said once, where it was found
+      g->ended = rc;
+      Ended(run, rc);
+    }
     Failed(g, rc, synced);
+  }
   Close(g);
 }
 

@@ -23,7 +23,9 @@
 //   committed  its releases are committed, its rows released -> closed
 //   failed     the sync, the check or the commit failed: nothing of the
 //              group is released, every row stays marked and is logged
-//              (one entry in all when a file was replaced) -> closed
+//              (one entry in all when a file was replaced); a commit that
+//              fails for every row alike (the connection lost) is logged
+//              once before them, and ends the download (ended) -> closed
 // A crash in any state loses nothing: what was not committed is undone by
 // the database, and at most the rows of that group go again with the next
 // run.
@@ -45,6 +47,9 @@ struct DnlGroup {
   int32_t rows = 0;     // rows in the group
   int32_t pending = 0;  // of those, releases waiting for the commit
   SqlBatch batch;       // the held way's releases, until Grp_SendHeld
+  // Why the download cannot go on after a commit that failed for every row
+  // alike (the connection lost, say), logged once by Grp_End; 0 otherwise.
+  int32_t ended = 0;
 };
 
 // Group size: rows per group, and the longest a group stays open; tests and
