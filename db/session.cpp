@@ -31,6 +31,8 @@ int32_t CommitNow(DbBackend* be) {
 
 DbBackend* Db_Backend() { return g_backend; }
 
+const char* Db_TextNote() { return g_backend ? g_backend->TextNote() : ""; }
+
 void Db_Attach(DbBackend* be) {
   be->SetLockWait(Db_LockWaitMs());
   g_backend = be;

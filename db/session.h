@@ -22,6 +22,9 @@ class DbBackend;
 struct SqlStmt;
 
 DbBackend* Db_Backend();
+// What an operator should know of how the connected database keeps its
+// text ("" when nothing, or when not connected).
+const char* Db_TextNote();
 // Hands the session a connected back end (the session owns it then).
 void Db_Attach(DbBackend* be);
 // Commits the session's work; the result is returned for those who look.

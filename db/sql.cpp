@@ -245,6 +245,7 @@ const char* Sql_CodeText(int32_t rc) {
       {SQL_NO_SUCH_DATABASE, "the database is unknown or cannot be reached"},
       {SQL_RECEIVE_TIMEOUT, "the database did not answer"},
       {SQL_NO_CP1252, "a character without a Windows-1252 form"},
+      {SQL_NOT_UTF8, "stored bytes that are not UTF-8"},
       {SQL_READ_ONLY, "the database is read-only"},
   };
   for (const auto& t : kTexts)

@@ -46,6 +46,7 @@ enum : int32_t {
   SQL_OVERFLOW = -1455,           // a number beyond its host variable's width
   SQL_INVALID_NUMBER = -1722,     // text that is no number in a number column
   SQL_NO_CP1252 = -12703,         // a character the program's code page cannot hold
+  SQL_NOT_UTF8 = -29275,          // stored bytes that are not UTF-8 (a SQL_ASCII database)
   // Refusals that hold for every change of the session, not for one row.
   SQL_NO_PRIVILEGE = -1031,  // the login may not change the table
   SQL_READ_ONLY = -16000,    // the database or the transaction is read-only

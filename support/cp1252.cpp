@@ -74,8 +74,10 @@ int32_t Decode(const unsigned char* in, size_t n, size_t* used) {
 
 }  // namespace
 
-size_t Cp1252_FromUtf8(const char* in, size_t n, char* out, size_t out_size, bool* exact) {
+size_t Cp1252_FromUtf8(const char* in, size_t n, char* out, size_t out_size, bool* exact,
+                       bool* broken) {
   if (exact != nullptr) *exact = true;
+  if (broken != nullptr) *broken = false;
   if (out == nullptr || out_size == 0) return 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(in);
   size_t written = 0;
@@ -89,6 +91,7 @@ size_t Cp1252_FromUtf8(const char* in, size_t n, char* out, size_t out_size, boo
     size_t used;
     int32_t cp = Decode(p + i, n - i, &used);
     if (cp == 0) break;  // the text ends at a NUL
+    if (cp < 0 && broken != nullptr) *broken = true;
     char c = cp < 0 ? '?' : FromCodePoint(static_cast<uint32_t>(cp));
     if (c == '?' && cp != '?') same = false;
     out[written++] = c;

@@ -8,9 +8,10 @@
 // Converts UTF-8 (n bytes) to Windows-1252 into out (at most out_size-1
 // characters, NUL-terminated); a character outside Windows-1252, or a broken
 // sequence, becomes '?'. Returns the number of characters written. *exact,
-// when given, tells whether the text arrived whole and unchanged.
+// when given, tells whether the text arrived whole and unchanged; *broken,
+// when given, whether what was converted held bytes that are not UTF-8.
 size_t Cp1252_FromUtf8(const char* in, size_t n, char* out, size_t out_size,
-                       bool* exact = nullptr);
+                       bool* exact = nullptr, bool* broken = nullptr);
 
 // The Unicode code point of a Windows-1252 byte: texts compared by their
 // code points sort as the databases sort their UTF-8 text.

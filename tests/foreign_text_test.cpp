@@ -4,12 +4,14 @@
 // another row), other text arrives with '?' in its place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "db/session.h"
 #include "db/sql.h"
 #include "run/download_main.h"
+#include "tests/test_server.h"
 #include "tests/ubg_prv_records.h"
 
 namespace {
@@ -56,6 +58,33 @@ TEST(ForeignTextTest, ACharacterWithoutWindows1252FormTouchesItsRowAlone) {
   // A server reads the statement texts as UTF-8: they hold nothing but ASCII.
   for (const SqlStmt* st = Db_Statements(); st; st = st->next)
     for (const char* p = st->text; *p; ++p) ASSERT_EQ(*p & 0x80, 0) << st->text;
+}
+
+// A server database in SQL_ASCII keeps the bytes an old client stored (a
+// Windows-1252 "\xC4"): such a byte fails its row alone, a key with it as a
+// record that cannot be sent, any other value as a row that cannot be read.
+TEST(ForeignTextTest, BytesThatAreNotUtf8FailTheirRowAlone) {
+  if (!Test_OnServer()) GTEST_SKIP() << "a database that stores bytes unchecked";
+  TestTree tree;
+  tree.CreateDb("SQL_ASCII");
+  AddTerminalGroups(tree);
+  const std::string bad = "convert_from('\\xc4'::bytea, 'SQL_ASCII')";
+  tree.Exec("INSERT INTO Kvs521Ubg (UbgUbg, UbgKnz, UbgFbe, UbgBez, UbgDna, UbgDwn) VALUES "
+            "('1001', 1, 'FB01', 'Grund', 'NEU', 'M1'), ('1002', 1, 'FB01', 'x' || " + bad +
+            ", 'NEU', 'M1'), ('K' || " + bad + ", 1, 'FB01', 'Grund', 'NEU', 'M1'), "
+            "('1004', 1, 'FB01', '\xC3\x84rger', 'NEU', 'M1')");
+  const char* args[] = {"velmarkon", "M1", "Kvs521Ubg"};
+  EXPECT_EQ(Download_Main(3, args, &kProgramEntries), 3);
+  std::vector<std::string> want = {"Ubg_Dnl|Lesefehler UbgSatz 1002|-29275",
+                                   "Ubg_Dnl|Fehler beim Senden von UbgS\xE4tze|-29275"};
+  std::vector<std::string> log = LogEntries(tree.log());
+  std::sort(log.begin(), log.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(log, want);
+  std::vector<std::string> bodies;
+  for (const SentRecord& r : SentRecords(tree, 1)) bodies.push_back(r.body.substr(0, 10));
+  EXPECT_EQ(bodies, (std::vector<std::string>{"U1001Grund", "U1004\xC4rger"}));
+  EXPECT_EQ(tree.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn = 'M1'"), "2");
 }
 
 }  // namespace

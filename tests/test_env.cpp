@@ -61,7 +61,7 @@ void TestTree::WriteConfig(const char* login, const char* pass, const char* net8
     throw std::runtime_error("cannot write the configuration file");
 }
 
-void TestTree::CreateDb() {
+void TestTree::CreateDb(const char* encoding) {
   if (!Test_OnServer()) {
     login_ = "bde";
     pass_ = "secret";
@@ -73,7 +73,7 @@ void TestTree::CreateDb() {
     server_db_ = "vkt" + std::to_string(Plat_Pid()) + "_" + std::to_string(++count);
     TestServer admin("");
     admin.Exec("CREATE DATABASE " + server_db_ +
-               " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+               " TEMPLATE template0 ENCODING '" + encoding + "' LC_COLLATE 'C' LC_CTYPE 'C'");
     server_ = std::make_unique<TestServer>(server_db_);
     server_->Exec(ReadFileBytes(std::string(VK_SOURCE_DIR) + "/schema/postgresql.sql"));
     login_ = l.user;

@@ -31,8 +31,8 @@ class TestTree {
   // Writes LOGIN, PASS and NET8 into the configuration file.
   void WriteConfig(const char* login, const char* pass, const char* net8);
   // Creates the test database (bde.db from the schema, or a database on the
-  // server) and points the configuration at it.
-  void CreateDb();
+  // server, in encoding) and points the configuration at it.
+  void CreateDb(const char* encoding = "UTF8");
   // Creates the database and connects the session to it.
   void Connect();
   // The configuration values that reach the test database (after CreateDb).

@@ -59,6 +59,9 @@ class DbBackend {
   // marked row for each single-row release). Best effort: a refusal changes
   // nothing.
   virtual void RefreshStatistics(const char* /*table*/, const char* /*column*/) {}
+  // What an operator should know of how the database keeps its text, in a
+  // sentence ("" when nothing).
+  virtual const char* TextNote() const { return ""; }
 };
 
 // Back ends the program is built with.

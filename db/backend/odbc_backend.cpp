@@ -142,7 +142,14 @@ class OdbcBackend final : public DbBackend {
         if (rc != SQL_OK) return rc;
         statement_undone_ = true;
       }
-      rc = Direct("set client_encoding to 'UTF8'");
+      // A database in SQL_ASCII keeps whatever bytes its clients stored:
+      // the server cannot give them as UTF-8 (one byte that is not fails
+      // the whole portion of a cursor), so they come as stored and are
+      // checked here, value by value (Columns).
+      char encoding[32] = "";
+      raw_ = DirectValue("show server_encoding", encoding, sizeof encoding) == SQL_OK &&
+             strcasecmp(encoding, "SQL_ASCII") == 0;
+      rc = Direct(raw_ ? "set client_encoding to 'SQL_ASCII'" : "set client_encoding to 'UTF8'");
       utf8_ = true;
       if (rc == SQL_OK) rc = Direct("set datestyle to 'ISO, YMD'");
       if (rc == SQL_OK) rc = LockTimeout();
@@ -158,6 +165,12 @@ class OdbcBackend final : public DbBackend {
   void Disconnect() override { Hangup(); }
 
   const char* LastError() const override { return last_error_; }
+
+  const char* TextNote() const override {
+    return raw_ ? "the database is in SQL_ASCII and keeps the bytes its clients stored: they are "
+                  "read as UTF-8, and a value that is not fails its row alone (-29275)"
+                : "";
+  }
 
   // Oracle undoes a failed statement alone; psqlODBC does with Protocol
   // 7.4-2 (rolling the whole transaction back only where nothing before the
@@ -668,6 +681,22 @@ class OdbcBackend final : public DbBackend {
   }
 
   // A statement without host variables, run once (session settings).
+  // The first value of the first row of sql as text into out (size bytes).
+  int32_t DirectValue(const char* sql, char* out, size_t size) {
+    out[0] = '\0';
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h)))
+      return Fail(SQL_HANDLE_DBC, dbc_);
+    int32_t code = SQL_OK;
+    SQLLEN ind = 0;
+    if (!SQL_SUCCEEDED(SQLExecDirect(h, Text(sql), SQL_NTS)) || !SQL_SUCCEEDED(SQLFetch(h)) ||
+        !SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, out, static_cast<SQLLEN>(size), &ind)))
+      code = Fail(SQL_HANDLE_STMT, h);
+    if (code != SQL_OK || ind == SQL_NULL_DATA) out[0] = '\0';
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return code;
+  }
+
   int32_t Direct(const char* sql) {
     SQLHSTMT h = SQL_NULL_HSTMT;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h)))
@@ -826,9 +855,13 @@ class OdbcBackend final : public DbBackend {
         } else {
           const bool cut = ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(room);
           const size_t n = cut ? room - 1 : static_cast<size_t>(ind);
-          bool exact = true;
-          Cp1252_FromUtf8(p->out_utf8.data(), n, static_cast<char*>(hv.addr), hv.size, &exact);
-          if ((!exact || cut) && (hv.flags & HV_KEY)) rc = SQL_NO_CP1252;
+          bool exact = true, broken = false;
+          Cp1252_FromUtf8(p->out_utf8.data(), n, static_cast<char*>(hv.addr), hv.size, &exact,
+                          &broken);
+          if (broken && raw_)
+            rc = SQL_NOT_UTF8;  // what it stands for is not known: its row fails
+          else if ((!exact || cut) && (hv.flags & HV_AS_STORED))
+            rc = SQL_NO_CP1252;
         }
       } else if (hv.type == HV_STRING) {
         if (hv.size == 0) continue;
@@ -836,7 +869,7 @@ class OdbcBackend final : public DbBackend {
         if (!SQL_SUCCEEDED(r)) return Fail(SQL_HANDLE_STMT, p->h);
         if (ind == SQL_NULL_DATA) {
           Hv_SetNull(hv);
-        } else if ((hv.flags & HV_KEY) && r == SQL_SUCCESS_WITH_INFO &&
+        } else if ((hv.flags & HV_AS_STORED) && r == SQL_SUCCESS_WITH_INFO &&
                    (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(hv.size))) {
           rc = SQL_NO_CP1252;  // the key did not fit its field
         }
@@ -884,6 +917,7 @@ class OdbcBackend final : public DbBackend {
   bool statement_undone_ = false;  // psqlODBC with Protocol 7.4-2
   bool dbms_oracle_ = false;
   bool utf8_ = false;      // PostgreSQL: the session speaks UTF-8, text is converted here
+  bool raw_ = false;       // and the database's bytes come as stored (SQL_ASCII)
   time_t clock_sent_ = 0;  // the fixed clock the session was given, 0: none
   int32_t lock_wait_ms_ = 10000;
   bool unit_ = false;    // a unit of work is open: its transaction is not ended early

@@ -76,6 +76,7 @@ class WatchedBackend final : public DbBackend {
     return Done(inner_->ExecuteBatch(sts, in, nin, n, codes));
   }
   bool BatchesChanges() const override { return inner_->BatchesChanges(); }
+  const char* TextNote() const override { return inner_->TextNote(); }
   void RefreshStatistics(const char* table, const char* column) override {
     Watch_Enter("statistics");
     inner_->RefreshStatistics(table, column);

@@ -246,7 +246,8 @@ int RunCheck(const Options& o, Encoding enc) {
     Problem("database", "cannot connect (result " + std::to_string(rc) + "): " + Db_ConnectCause(),
             "see docs/messages.md for \"Connect mit DB fehlgeschlagen\"");
   } else {
-    Ok("database", "connected");
+    const std::string note = Db_TextNote();
+    Ok("database", note.empty() ? "connected" : "connected; " + note);
     Statements();
     Request(o);
     TerminalGroups();
