@@ -114,25 +114,44 @@ TEST(EdgeRunTest, ARefusalOfEveryRowEndsTheDownloadAtItsFirstRow) {
 }
 
 // The connection dies at a row of the second group (the session ends
-// itself): logged as lost with -3113, the rows after the last committed
-// group stay marked, and the summary counts them.
+// itself), or while the group's releases are committed: logged as lost
+// with -3113 once, where it was found, before the entries of the rows whose
+// releases were not committed; the download ends there, without a fetch
+// entry, the rows after the last committed group stay marked, and the
+// summary counts them.
 TEST(EdgeRunTest, ALostConnectionIsLoggedAsLostAndItsRowsCounted) {
   if (!Test_OnServer()) GTEST_SKIP() << "a connection that can be lost";
-  GroupsTree tree;
-  Mark(tree, 600);
-  Trigger(tree,
-          "BEGIN IF NEW.UbgUbg = ''R400'' THEN PERFORM pg_terminate_backend(pg_backend_pid()); "
-          "END IF; RETURN NEW; END",
-          "");
-  int32_t rc = 0;
-  std::string summary = Download(tree, &rc);
-  EXPECT_EQ(rc, SQL_EOF_COMMUNICATION);
-  std::vector<std::string> log = LogEntries(tree.log());
-  ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.front(), "Ubg_Dnl|Verbindung zur Datenbank verloren|-3113");
-  const int marked = Marked(tree);
-  EXPECT_GT(marked, 0);
-  EXPECT_EQ(Field(summary, "left-marked"), std::to_string(marked)) << summary;
+  const char* kEnd =
+      "BEGIN IF NEW.UbgUbg = ''R400'' THEN PERFORM pg_terminate_backend(pg_backend_pid()); END "
+      "IF; RETURN NEW; END";
+  struct Case {
+    const char* what;
+    const char* trigger;
+  } cases[] = {
+      {"at a row", "CREATE TRIGGER edge BEFORE UPDATE OR DELETE ON Kvs521Ubg FOR EACH ROW "},
+      {"at the commit",
+       "CREATE CONSTRAINT TRIGGER edge AFTER UPDATE ON Kvs521Ubg DEFERRABLE INITIALLY DEFERRED "
+       "FOR EACH ROW "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GroupsTree tree;
+    Mark(tree, 600);
+    tree.Exec(std::string("CREATE FUNCTION vk_edge() RETURNS trigger LANGUAGE plpgsql AS '") +
+              kEnd + "'");
+    tree.Exec(std::string(c.trigger) + "EXECUTE FUNCTION vk_edge()");
+    int32_t rc = 0;
+    std::string summary = Download(tree, &rc);
+    EXPECT_EQ(rc, SQL_EOF_COMMUNICATION);
+    std::vector<std::string> log = LogEntries(tree.log());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "Ubg_Dnl|Verbindung zur Datenbank verloren|-3113");
+    for (size_t i = 1; i < log.size(); ++i)
+      EXPECT_EQ(log[i].substr(0, 24), "Ubg_Dnl|nicht gesichert ") << log[i];
+    const int marked = Marked(tree);
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(Field(summary, "left-marked"), std::to_string(marked)) << summary;
+  }
 }
 
 // A release finds its row released by another program since it was
@@ -195,6 +214,21 @@ TEST(EdgeRunTest, OneBadTerminalGroupFailsOnlyTheRowsThatReachIt) {
        {"R002"},
        "ReadFile|Terminalgruppe ohne Adresse|2",
        -1},
+      {"a blank address",
+       "UPDATE Kvs557Cfg SET CfgIP = '   ' WHERE CfgDta = 2",
+       true,
+       {"R002"},
+       "ReadFile|Terminalgruppe ohne Adresse|2",
+       -1},
+      {"an address and a port longer than the record's fields: cut to them, sent",
+       "DROP TABLE Kvs557Cfg; CREATE TABLE Kvs557Cfg (CfgDta INTEGER, CfgIP VARCHAR(40), CfgPrt "
+       "VARCHAR(8), CfgVn1 VARCHAR(10), CfgBi1 VARCHAR(10), CfgVn2 VARCHAR(10), CfgBi2 "
+       "VARCHAR(10)); INSERT INTO Kvs557Cfg (CfgDta, CfgIP, CfgPrt, CfgVn1, CfgBi1) VALUES (1, "
+       "'10.0.0.1', '3001', 'FB01', 'FB01'), (2, '2001:db8:0:0:0:0:2:1', '300200', 'FB02', "
+       "'FB02'), (3, '10.0.0.3', '3003', 'FB03', 'FB03')",
+       true,
+       {},
+       ""},
       {"file number 0",
        "INSERT INTO Kvs557Cfg (CfgDta, CfgIP, CfgPrt, CfgVn1, CfgBi1) VALUES "
        "(0, '10.0.0.9', '3009', 'FB02', 'FB02')",
@@ -228,6 +262,12 @@ TEST(EdgeRunTest, OneBadTerminalGroupFailsOnlyTheRowsThatReachIt) {
       if (Reasons().Marks(tree, Reasons().Key(i)) == "M1/AEN") marked.push_back(Reasons().Key(i));
     EXPECT_EQ(marked, c.failing);
     EXPECT_EQ(Field(summary, "left-marked"), std::to_string(c.failing.size())) << summary;
+    const std::string sent = ReadFileBytes(tree.buff() + "/SndDnl2.buf");
+    if (c.failing.empty()) {  // group 2's header as the record's fields hold it
+      ASSERT_EQ(sent.size(), 552u);
+      const bool cut = std::string(c.what).find("cut") != std::string::npos;
+      EXPECT_EQ(sent.substr(1, 20), cut ? "2001:db8:0:0:0:30020" : "10.0.0.2       3002 ");
+    }
   }
 }
 
