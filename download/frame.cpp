@@ -62,9 +62,7 @@ int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel) {
               "with the next run");
       return 0;
     case DNL_RELEASED_ELSEWHERE:
-      if (Dnl_ReleasedBefore()) {
-        ++f->run.repeats;
-      } else {
+      if (!Dnl_ReleasedBefore()) {
         ++f->run.elsewhere;
         Say_Row("sent, not released by this run", key,
                 "another program emptied its marks after it was fetched");

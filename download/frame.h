@@ -283,6 +283,7 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     seq = static_cast<int16_t>(seq + 1);
     h->seq = seq;
     t.key(h->row, h->key);
+    if (Dnl_Repeats(h->key)) ++f.run.repeats;  // a later copy: the row is counted once
     h->formatted = false;
     h->written = false;
     if (got != 0) {

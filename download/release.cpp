@@ -7,21 +7,26 @@
 
 namespace {
 
-// The keys a download released lately, where its cursor may deliver a row
+// The keys a download fetched lately, where its cursor may deliver a row
 // again (its copies come close together: the cursor orders by production
-// area, and a row's copies share its area): a fixed table, one key per slot
-// by the key's hash, a later key taking an earlier one's place. Its room
-// does not grow with the rows; a copy whose key was pushed out is taken for
-// a row another program released (one log entry too many, nothing lost).
-constexpr size_t kReleasedSlots = 16384;
-char (*g_released)[DNL_KEY_SIZE] = nullptr;
+// area, and a row's copies share its area), each with whether it was
+// released: a fixed table, one key per slot by the key's hash, a later key
+// taking an earlier one's place. Its room does not grow with the rows; a
+// copy whose key was pushed out is taken for a row another program
+// released (one log entry too many, one row counted twice, nothing lost).
+constexpr size_t kKeySlots = 16384;
+struct KeySlot {
+  char key[DNL_KEY_SIZE];
+  bool released;
+};
+KeySlot* g_slots = nullptr;
 bool g_keep_keys = false;
 bool g_released_before = false;  // the release under way: its row's key is known
 
-char* Slot(const char* key) {
+KeySlot* Slot(const char* key) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
   for (const char* p = key; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-  return g_released[h % kReleasedSlots];
+  return &g_slots[h % kKeySlots];
 }
 
 }  // namespace
@@ -30,18 +35,31 @@ void Dnl_KeysBegin(bool keep) {
   g_keep_keys = keep;
   g_released_before = false;
   if (!keep) return;
-  if (!g_released) g_released = new char[kReleasedSlots][DNL_KEY_SIZE];  // once per process
-  for (size_t i = 0; i < kReleasedSlots; ++i) g_released[i][0] = '\0';
+  if (!g_slots) g_slots = new KeySlot[kKeySlots];  // once per process
+  for (size_t i = 0; i < kKeySlots; ++i) g_slots[i] = KeySlot{};
+}
+
+bool Dnl_Repeats(const char* key) {
+  if (!g_keep_keys) return false;
+  KeySlot* s = Slot(key);
+  if (strcmp(s->key, key) == 0) return true;
+  Txt_Copy(s->key, DNL_KEY_SIZE, key);
+  s->released = false;
+  return false;
 }
 
 void Dnl_ReleaseOf(const char* key) {
-  g_released_before = g_keep_keys && strcmp(Slot(key), key) == 0;
+  const KeySlot* s = g_keep_keys ? Slot(key) : nullptr;
+  g_released_before = s && s->released && strcmp(s->key, key) == 0;
 }
 
 bool Dnl_ReleasedBefore() { return g_released_before; }
 
 void Dnl_Released(const char* key) {
-  if (g_keep_keys) Txt_Copy(Slot(key), DNL_KEY_SIZE, key);
+  if (!g_keep_keys) return;
+  KeySlot* s = Slot(key);
+  Txt_Copy(s->key, DNL_KEY_SIZE, key);
+  s->released = true;
 }
 
 int32_t Dnl_AsSent(const char* fn, const char* now_dwn, const char* now_dna, const char* sent_dwn,

@@ -27,11 +27,14 @@
 // logged either.
 enum : int32_t { DNL_LEFT_MARKED = 1, DNL_RELEASED_ELSEWHERE = 2 };
 
-// The keys a download released, kept (the latest, in a room of fixed size)
-// when keep is set, for a cursor that may deliver a row more than once:
-// Dnl_Released notes a released row's key, Dnl_ReleaseOf tells the release
-// that follows whether its row was released by this download before.
+// The keys a download fetched and released, kept (the latest, in a room of
+// fixed size) when keep is set, for a cursor that may deliver a row more
+// than once: Dnl_Repeats notes a fetched row's key and tells whether the
+// download fetched it before; Dnl_Released notes a released row's key,
+// Dnl_ReleaseOf tells the release that follows whether its row was released
+// by this download before.
 void Dnl_KeysBegin(bool keep);
+bool Dnl_Repeats(const char* key);
 void Dnl_Released(const char* key);
 void Dnl_ReleaseOf(const char* key);
 bool Dnl_ReleasedBefore();

@@ -16,7 +16,7 @@ struct DnlRun {
   int32_t fetched = 0, released = 0, left = 0;
   int32_t marked = 0;           // rows carrying the marker when the download began
   int32_t elsewhere = 0;        // rows another program released before this run could
-  int32_t repeats = 0;          // later copies of rows this download released
+  int32_t repeats = 0;          // later copies of rows the cursor delivered before
   int32_t reported_before = 0;  // log entries asked for before the download
   int64_t begun_ms = 0;         // when it began (Dnl_NowMs)
   int64_t say_at_ms = 0;        // when its next progress line is due, from begun_ms
