@@ -33,14 +33,18 @@ SqlStmt s_read(
 
 // The releases act only on the row as it was sent: same marker, same action
 // code (an empty or NULL one compares as one blank, as the program reads
-// both as empty).
+// both as empty), and no change time between the download cursor's opening
+// (:b3, the cursor delivers none) and now: a row marked again meanwhile.
 SqlChange s_frei =
     SQL_CHANGE("Apg_PKeyFrei",
                "update KVS530Apg  set ApgDwn=NULL,ApgDna=NULL,ApgDat=sysdate where ApgApg=:b0 and "
-               "ApgDwn=:b1 and coalesce(nullif(ApgDna,''),' ')=:b2");
-SqlChange s_del = SQL_CHANGE("Apg_PKeyDel",
-                             "delete  from Kvs530Apg  where ApgApg=:b0 and ApgDwn=:b1 and "
-                             "coalesce(nullif(ApgDna,''),' ')=:b2");
+               "ApgDwn=:b1 and coalesce(nullif(ApgDna,''),' ')=:b2 and "
+               "(ApgDat is null or ApgDat<=TO_DATE(:b3,'yyyymmddHH24MISS') or ApgDat>sysdate)");
+SqlChange s_del =
+    SQL_CHANGE("Apg_PKeyDel",
+               "delete  from Kvs530Apg  where ApgApg=:b0 and ApgDwn=:b1 and "
+               "coalesce(nullif(ApgDna,''),' ')=:b2 and "
+               "(ApgDat is null or ApgDat<=TO_DATE(:b3,'yyyymmddHH24MISS') or ApgDat>sysdate)");
 SqlChange s_mark = SQL_CHANGE(
     "Apg_PKeyMark",
     "update KVS530Apg  set ApgDna='AEN',ApgDwn=:b0,ApgErf='KoraSys',ApgDat=sysdate where "
@@ -52,12 +56,12 @@ KeyInputs<11> in;
 
 // The download cursor: the assignment's cost centre arrives in ApgKst, ApgSta
 // with 32 bits.
-const HostVar kDnlOut[] = {HvKey(h.ApgApg),  HvStr(h.ApgBez),  HvStr(h.ApgTxt),  HvStr(h.ApgFbe),
-                           HvStr(h.ApgKst),  HvI32(&h.ApgApl), HvI32(&h.ApgTag), HvFlt(&h.ApgKap),
-                           HvFlt(&h.ApgPrd), HvFlt(&h.ApgRst), HvFlt(&h.ApgPau), HvFlt(&h.ApgUnt),
-                           HvFlt(&h.ApgIak), HvStr(h.ApgSt1),  HvStr(h.ApgSt2),  HvStr(h.ApgSt3),
-                           HvFlt(&h.ApgSf1), HvFlt(&h.ApgSf2), HvFlt(&h.ApgSf3), HvStr(h.ApgZf1),
-                           HvStr(h.ApgZf2),  HvStr(h.ApgZf3),  HvExact(h.ApgDna),  HvStr(h.ApgDwn),
+const HostVar kDnlOut[] = {HvKey(h.ApgApg),  HvStr(h.ApgBez),  HvStr(h.ApgTxt),   HvStr(h.ApgFbe),
+                           HvStr(h.ApgKst),  HvI32(&h.ApgApl), HvI32(&h.ApgTag),  HvFlt(&h.ApgKap),
+                           HvFlt(&h.ApgPrd), HvFlt(&h.ApgRst), HvFlt(&h.ApgPau),  HvFlt(&h.ApgUnt),
+                           HvFlt(&h.ApgIak), HvStr(h.ApgSt1),  HvStr(h.ApgSt2),   HvStr(h.ApgSt3),
+                           HvFlt(&h.ApgSf1), HvFlt(&h.ApgSf2), HvFlt(&h.ApgSf3),  HvStr(h.ApgZf1),
+                           HvStr(h.ApgZf2),  HvStr(h.ApgZf3),  HvExact(h.ApgDna), HvStr(h.ApgDwn),
                            HvI32(&h.ApgSta), HvStr(h.ApgErf)};
 // The key-range cursor: ApgSta with 16 bits, the action code as it comes
 // (the re-marking replaces it).

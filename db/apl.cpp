@@ -36,14 +36,18 @@ SqlStmt s_read(
 
 // The releases act only on the row as it was sent: same marker, same action
 // code (an empty or NULL one compares as one blank, as the program reads
-// both as empty).
+// both as empty), and no change time between the download cursor's opening
+// (:b3, the cursor delivers none) and now: a row marked again meanwhile.
 SqlChange s_frei =
     SQL_CHANGE("Apl_PKeyFrei",
                "update KVS531Apl  set AplDwn=NULL,AplDna=NULL,AplDat=sysdate where AplApl=:b0 and "
-               "AplDwn=:b1 and coalesce(nullif(AplDna,''),' ')=:b2");
-SqlChange s_del = SQL_CHANGE("Apl_PKeyDel",
-                             "delete  from Kvs531Apl  where AplApl=:b0 and AplDwn=:b1 and "
-                             "coalesce(nullif(AplDna,''),' ')=:b2");
+               "AplDwn=:b1 and coalesce(nullif(AplDna,''),' ')=:b2 and "
+               "(AplDat is null or AplDat<=TO_DATE(:b3,'yyyymmddHH24MISS') or AplDat>sysdate)");
+SqlChange s_del =
+    SQL_CHANGE("Apl_PKeyDel",
+               "delete  from Kvs531Apl  where AplApl=:b0 and AplDwn=:b1 and "
+               "coalesce(nullif(AplDna,''),' ')=:b2 and "
+               "(AplDat is null or AplDat<=TO_DATE(:b3,'yyyymmddHH24MISS') or AplDat>sysdate)");
 SqlChange s_mark = SQL_CHANGE(
     "Apl_PKeyMark",
     "update KVS531Apl  set AplDna='AEN',AplDwn=:b0,AplErf='KoraSys',AplDat=sysdate where "
@@ -55,13 +59,13 @@ KeyInputs<11> in;
 
 // The download cursor: AplSts and AplSis with 16 bits, AplSta with 32.
 const HostVar kDnlOut[] = {
-    HvKey(h.AplApl),   HvStr(h.AplBez),   HvStr(h.AplTxt),  HvStr(h.AplApg),  HvStr(h.AplFbe),
-    HvI16w(&h.AplSts), HvI16w(&h.AplSis), HvI32(&h.AplApr), HvI32(&h.AplAaf), HvStr(h.AplUbg),
-    HvStr(h.AplUdt),   HvI32(&h.AplTag),  HvFlt(&h.AplVrf), HvFlt(&h.AplRsp), HvFlt(&h.AplRsi),
-    HvFlt(&h.AplAfp),  HvFlt(&h.AplAfi),  HvFlt(&h.AplPau), HvFlt(&h.AplUnt), HvFlt(&h.AplIak),
-    HvI32(&h.AplAvt),  HvFlt(&h.AplKap),  HvFlt(&h.AplAvr), HvFlt(&h.AplAvp), HvStr(h.AplSt1),
-    HvStr(h.AplSt2),   HvStr(h.AplSt3),   HvFlt(&h.AplSf1), HvFlt(&h.AplSf2), HvFlt(&h.AplSf3),
-    HvStr(h.AplZf1),   HvStr(h.AplZf2),   HvStr(h.AplZf3),  HvExact(h.AplDna),  HvStr(h.AplDwn),
+    HvKey(h.AplApl),   HvStr(h.AplBez),   HvStr(h.AplTxt),  HvStr(h.AplApg),   HvStr(h.AplFbe),
+    HvI16w(&h.AplSts), HvI16w(&h.AplSis), HvI32(&h.AplApr), HvI32(&h.AplAaf),  HvStr(h.AplUbg),
+    HvStr(h.AplUdt),   HvI32(&h.AplTag),  HvFlt(&h.AplVrf), HvFlt(&h.AplRsp),  HvFlt(&h.AplRsi),
+    HvFlt(&h.AplAfp),  HvFlt(&h.AplAfi),  HvFlt(&h.AplPau), HvFlt(&h.AplUnt),  HvFlt(&h.AplIak),
+    HvI32(&h.AplAvt),  HvFlt(&h.AplKap),  HvFlt(&h.AplAvr), HvFlt(&h.AplAvp),  HvStr(h.AplSt1),
+    HvStr(h.AplSt2),   HvStr(h.AplSt3),   HvFlt(&h.AplSf1), HvFlt(&h.AplSf2),  HvFlt(&h.AplSf3),
+    HvStr(h.AplZf1),   HvStr(h.AplZf2),   HvStr(h.AplZf3),  HvExact(h.AplDna), HvStr(h.AplDwn),
     HvI32(&h.AplSta),  HvStr(h.AplErf)};
 // The key-range cursor: AplSta with 16 bits, the action code as it comes
 // (the re-marking replaces it).

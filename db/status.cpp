@@ -18,6 +18,8 @@ const char* const kStatusTables[STATUS_TABLES] = {"Kvs501Apk", "Kvs504App", "Kvs
 
 namespace {
 
+SqlStmt s_clock("select TO_CHAR(sysdate,'yyyymmddHH24MISS') into :b0 from dual");
+
 SqlStmt s_waiting[STATUS_TABLES] = {
     SqlStmt(VK_WAITING("Apk", "Kvs501Apk")), SqlStmt(VK_WAITING("App", "Kvs504App")),
     SqlStmt(VK_WAITING("Apg", "Kvs530Apg")), SqlStmt(VK_WAITING("Apl", "Kvs531Apl")),
@@ -140,3 +142,9 @@ int32_t Status_FetchWaitingGroup(char group[11]) {
 }
 
 int32_t Status_CloseWaitingGroups() { return Sql_Close(&s_groups); }
+
+int32_t Status_DbTime(char (&now)[15]) {
+  const HostVar out[] = {HvStr(now)};
+  now[0] = '\0';
+  return Sql_SelectInto(&s_clock, nullptr, 0, out, 1);
+}

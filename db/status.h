@@ -31,6 +31,9 @@ int32_t Status_ReadRequestStamp(char changed_at[15], char changed_by[9]);
 // marker, into *rows (0 unless the result is 0).
 int32_t Status_CountMarked(const char* table, const char* marker, int32_t* rows);
 
+// The database's clock as yyyymmddHHMMSS (its sysdate).
+int32_t Status_DbTime(char (&now)[15]);
+
 // For the preflight of a site: the production areas rows are routed by
 // (t from 0 to STATUS_TABLES-1: those of the rows waiting in table t; t =
 // STATUS_TABLES: the table of areas Kvs559Fbe), and the workplace groups of

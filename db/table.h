@@ -35,6 +35,7 @@
 #include <cstring>
 
 #include "db/sql.h"
+#include "db/status.h"
 #include "support/text.h"
 
 // A list of host variables, from an array of them.
@@ -69,6 +70,10 @@ struct TableSql {
   HvList sent_in;
   SqlChange* mark;
   HvList mark_in;
+  // Where the download cursor delivers no change time: the database's
+  // clock when it was opened, which a release compares with the row's
+  // change time (nullptr where the cursor delivers one).
+  char* opened = nullptr;
 };
 
 // The non-template parts.
@@ -79,6 +84,11 @@ void Tbl_CopyFields(HvList fields, const void* host, const void* from, void* to)
 
 template <class Row>
 int32_t Tbl_OpenDnl(const TableSql<Row>& t, const char* marker) {
+  if (t.opened) {  // before the cursor sees the rows
+    char now[15];
+    if (int32_t rc = Status_DbTime(now)) return rc;
+    Txt_Copy(t.opened, 15, now);
+  }
   Txt_Copy(t.marker, 9, marker);
   const HostVar in = {HV_STRING, 0, t.marker, 9};
   return Sql_Open(t.dnl, &in, 1);
@@ -133,17 +143,20 @@ int32_t Tbl_Mark(const TableSql<Row>& t, const Row& row, const char* marker, Sql
 // bounds BoundBytes): the marker, the bounds, the key, and what a release
 // compares with the row as it was sent, its marker, its action code and,
 // where Dated, its change time (an empty action code or time as " ", which
-// the releases' conditions compare with NULL and empty alike).
+// the releases' conditions compare with NULL and empty alike); where not,
+// the database's clock when the download cursor was opened (a row changed
+// after that, and not after the release, was marked again meanwhile).
 template <size_t KeyBytes, size_t BoundBytes = KeyBytes, bool Dated = false>
 struct KeyInputs {
   char marker[9], from[BoundBytes], to[BoundBytes], key[KeyBytes];
-  char dwn[9], dna[4], dat[15];
+  char dwn[9], dna[4], dat[15], opened[15];
   const HostVar range[2] = {HvStr(from), HvStr(to)};
   const HostVar key_list[1] = {HvStr(key)};
-  const HostVar sent[4] = {HvStr(key), HvStr(dwn), HvStr(dna), HvStr(dat)};
+  const HostVar sent[4] = {HvStr(key), HvStr(dwn), HvStr(dna), Dated ? HvStr(dat) : HvStr(opened)};
   const HostVar mark[2] = {HvStr(marker), HvStr(key)};
 
-  HvList SentList() const { return HvList(sent, Dated ? 4 : 3); }
+  HvList SentList() const { return HvList(sent, 4); }
+  char* Opened() { return Dated ? nullptr : opened; }
   void SetSent(const char* k, const char* d, const char* a, const char* t = " ") {
     CopyText(key, k);
     CopyText(dwn, d);
@@ -162,11 +175,11 @@ struct KeyInputs {
                               kDnlOut, &s_range,        kRangeOut, kRangeIn, &s_read, kReadOut, \
                               kKeyIn,  &s_frei,         &s_del,    kSentIn,  &s_mark, kMarkIn}
 // The same for a module whose inputs in are KeyInputs.
-#define TABLE_SQL_KEYED(Row, key_fields_list)                                    \
-  const TableSql<Row> kSql = {                                                   \
-      &h,          key_fields_list, in.marker, Key,           Sent,    &s_dnl,   \
-      kDnlOut,     &s_range,        kRangeOut, in.range,      &s_read, kReadOut, \
-      in.key_list, &s_frei,         &s_del,    in.SentList(), &s_mark, in.mark}
+#define TABLE_SQL_KEYED(Row, key_fields_list)                                          \
+  const TableSql<Row> kSql = {                                                         \
+      &h,       key_fields_list, in.marker, Key,     Sent,       &s_dnl,      kDnlOut, \
+      &s_range, kRangeOut,       in.range,  &s_read, kReadOut,   in.key_list, &s_frei, \
+      &s_del,   in.SentList(),   &s_mark,   in.mark, in.Opened()}
 
 // The names of a table's statements (see the list above), declared in its
 // header and defined in its module on its TableSql.

@@ -24,14 +24,18 @@ SqlStmt s_read(UBG_COLUMNS
 
 // The releases act only on the row as it was sent: same marker, same action
 // code (an empty or NULL one compares as one blank, as the program reads
-// both as empty).
+// both as empty), and no change time between the download cursor's opening
+// (:b3, the cursor delivers none) and now: a row marked again meanwhile.
 SqlChange s_frei =
     SQL_CHANGE("Ubg_PKeyFrei",
                "update KVS521Ubg  set UbgDwn=NULL,UbgDna=NULL,UbgDat=sysdate where UbgUbg=:b0 and "
-               "UbgDwn=:b1 and coalesce(nullif(UbgDna,''),' ')=:b2");
-SqlChange s_del = SQL_CHANGE("Ubg_PKeyDel",
-                             "delete  from Kvs521Ubg  where UbgUbg=:b0 and UbgDwn=:b1 and "
-                             "coalesce(nullif(UbgDna,''),' ')=:b2");
+               "UbgDwn=:b1 and coalesce(nullif(UbgDna,''),' ')=:b2 and "
+               "(UbgDat is null or UbgDat<=TO_DATE(:b3,'yyyymmddHH24MISS') or UbgDat>sysdate)");
+SqlChange s_del =
+    SQL_CHANGE("Ubg_PKeyDel",
+               "delete  from Kvs521Ubg  where UbgUbg=:b0 and UbgDwn=:b1 and "
+               "coalesce(nullif(UbgDna,''),' ')=:b2 and "
+               "(UbgDat is null or UbgDat<=TO_DATE(:b3,'yyyymmddHH24MISS') or UbgDat>sysdate)");
 SqlChange s_mark = SQL_CHANGE(
     "Ubg_PKeyMark",
     "update KVS521Ubg  set UbgDna='AEN',UbgDwn=:b0,UbgErf='KoraSys',UbgDat=sysdate where "
@@ -42,11 +46,11 @@ UbgRow h;
 KeyInputs<5, 6> in;
 
 // The download cursor: UbgSta with 32 bits.
-const HostVar kDnlOut[] = {HvKey(h.UbgUbg),  HvI32(&h.UbgKnz), HvStr(h.UbgFbe),  HvStr(h.UbgBez),
-                           HvStr(h.UbgTxt),  HvStr(h.UbgZf1),  HvStr(h.UbgZf2),  HvStr(h.UbgZf3),
-                           HvI32(&h.UbgAst), HvFlt(&h.UbgRst), HvFlt(&h.UbgAsf), HvStr(h.UbgSt1),
-                           HvStr(h.UbgSt2),  HvStr(h.UbgSt3),  HvFlt(&h.UbgSf1), HvFlt(&h.UbgSf2),
-                           HvFlt(&h.UbgSf3), HvExact(h.UbgDna),  HvStr(h.UbgDwn),  HvI32(&h.UbgSta),
+const HostVar kDnlOut[] = {HvKey(h.UbgUbg),  HvI32(&h.UbgKnz),  HvStr(h.UbgFbe),  HvStr(h.UbgBez),
+                           HvStr(h.UbgTxt),  HvStr(h.UbgZf1),   HvStr(h.UbgZf2),  HvStr(h.UbgZf3),
+                           HvI32(&h.UbgAst), HvFlt(&h.UbgRst),  HvFlt(&h.UbgAsf), HvStr(h.UbgSt1),
+                           HvStr(h.UbgSt2),  HvStr(h.UbgSt3),   HvFlt(&h.UbgSf1), HvFlt(&h.UbgSf2),
+                           HvFlt(&h.UbgSf3), HvExact(h.UbgDna), HvStr(h.UbgDwn),  HvI32(&h.UbgSta),
                            HvStr(h.UbgErf)};
 // The key-range cursor: UbgSta with 16 bits, the action code as it comes
 // (the re-marking replaces it).

@@ -15,6 +15,9 @@ struct Rewrite {
 
 // Applied in this order; patterns are case-insensitive.
 const Rewrite kRewrites[] = {
+    // Oracle's one-row table: the others select without one.
+    {DIALECT_SQLITE, R"(\s+from\s+dual\b)", ""},
+    {DIALECT_POSTGRESQL, R"(\s+from\s+dual\b)", ""},
     // SQLite keeps dates as text 'YYYY-MM-DD HH:MM:SS' in local time; the
     // vk_ functions (db/sqlite_functions.cpp) read and write that form. A
     // column compared with today is normalised first, so that a date stored
