@@ -21,7 +21,7 @@ jobs=2
 # Debian package (dpkg-shlibdeps), lintian checks it, systemd's
 # systemd-analyze checks its units, clang and libFuzzer build the fuzzers;
 # prometheus brings promtool, which checks velmarkon-status --prometheus.
-scripts/install-deps.sh odbc-postgresql postgresql man-db groff-base dpkg-dev file lintian \
+scripts/install-deps.sh odbc-postgresql postgresql librapidcheck-dev man-db groff-base dpkg-dev file lintian \
   systemd clang libfuzzer-14-dev prometheus
 
 # Each build is configured after the installation, with the ODBC entries of
