@@ -20,6 +20,14 @@ namespace {
 
 SqlStmt s_clock("select TO_CHAR(sysdate,'yyyymmddHH24MISS') into :b0 from dual");
 
+// The groups marked (with :b0, or any marker when it is empty) that have no
+// assignment valid today by the download cursor's rule.
+SqlStmt s_unfetched(
+    "select ApgApg ,ApgDwn  from Kvs530Apg where ((ApgDwn=:b0 or (:b1 is null and "
+    "length(trim(ApgDwn))>0)) and not exists (select KsgApg  from Kvs537Ksg where ((KsgApg="
+    "ApgApg and KsgGvo<=trunc(sysdate)) and (KsgGbi is null  or KsgGbi>=trunc(sysdate))))) "
+    "order by ApgDwn,ApgApg");
+
 SqlStmt s_waiting[STATUS_TABLES] = {
     SqlStmt(VK_WAITING("Apk", "Kvs501Apk")), SqlStmt(VK_WAITING("App", "Kvs504App")),
     SqlStmt(VK_WAITING("Apg", "Kvs530Apg")), SqlStmt(VK_WAITING("Apl", "Kvs531Apl")),
@@ -63,6 +71,7 @@ struct Host {
   char key[4], changed_at[15], changed_by[9];
   int32_t marked;
   char area[11];
+  char group[11], unfetched_marker[9], want_marker[9];
 };
 Host h;
 
@@ -148,3 +157,21 @@ int32_t Status_DbTime(char (&now)[15]) {
   now[0] = '\0';
   return Sql_SelectInto(&s_clock, nullptr, 0, out, 1);
 }
+
+int32_t Status_OpenUnfetched(const char* marker) {
+  CopyText(h.want_marker, marker);
+  const HostVar in[] = {HvStr(h.want_marker), HvStr(h.want_marker)};
+  return Sql_Open(&s_unfetched, in);
+}
+
+int32_t Status_FetchUnfetched(char (&group)[11], char (&marker)[9]) {
+  const HostVar out[] = {HvStr(h.group), HvStr(h.unfetched_marker)};
+  const int32_t rc = Sql_Fetch(&s_unfetched, out);
+  if (rc == 0 || Sql_RowFailed()) {
+    CopyText(group, h.group);
+    CopyText(marker, h.unfetched_marker);
+  }
+  return rc;
+}
+
+int32_t Status_CloseUnfetched() { return Sql_Close(&s_unfetched); }

@@ -34,6 +34,13 @@ int32_t Status_CountMarked(const char* table, const char* marker, int32_t* rows)
 // The database's clock as yyyymmddHHMMSS (its sysdate).
 int32_t Status_DbTime(char (&now)[15]);
 
+// The workplace groups marked for download (marker "": with any marker)
+// that the download cursor cannot deliver: they have no cost-centre
+// assignment valid today. Ordered by marker and group; 1403 ends the fetch.
+int32_t Status_OpenUnfetched(const char* marker);
+int32_t Status_FetchUnfetched(char (&group)[11], char (&marker)[9]);
+int32_t Status_CloseUnfetched();
+
 // For the preflight of a site: the production areas rows are routed by
 // (t from 0 to STATUS_TABLES-1: those of the rows waiting in table t; t =
 // STATUS_TABLES: the table of areas Kvs559Fbe), and the workplace groups of
