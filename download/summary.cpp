@@ -20,6 +20,7 @@ int g_ntotals = 0;
 }  // namespace
 
 void Dnl_Start(DnlRun* run, const char* name, const char* table, bool releases) {
+  Say_ForgetFirst();
   run->name = name;
   run->table = table;
   run->releases = releases;
@@ -63,6 +64,8 @@ void Dnl_Finish(DnlRun* run) {
     t.left = run->left;
     t.failures = failures;
     t.ms = ms;
+    t.unfetched = run->unfetched;
+    CopyText(t.cause, Say_FirstText());
   }
   if (!g_summary) return;
   fprintf(g_summary, "velmarkon: %s fetched=%d written=%d (", run->table, run->fetched, written);

@@ -17,6 +17,7 @@ struct DnlRun {
   int32_t marked = 0;           // rows carrying the marker when the download began
   int32_t elsewhere = 0;        // rows another program released before this run could
   int32_t repeats = 0;          // later copies of rows the cursor delivered before
+  int32_t unfetched = 0;        // marked rows the cursor could not deliver
   int32_t reported_before = 0;  // log entries asked for before the download
   int64_t begun_ms = 0;         // when it began (Dnl_NowMs)
   int64_t say_at_ms = 0;        // when its next progress line is due, from begun_ms
@@ -40,11 +41,13 @@ void Dnl_SetSummary(FILE* out);
 // What the table downloads of a run did, for the run history: the summary
 // line's numbers and the duration of each, in the order they ran (the first
 // DNL_TOTALS of them). Dnl_ForgetTotals at a run's start.
-enum { DNL_TOTALS = 8 };
+enum { DNL_TOTALS = 8, DNL_CAUSE_TEXT = 161 };
 struct DnlTotals {
   char table[10];
   int32_t fetched, written, released, left, failures;
   int64_t ms;
+  int32_t unfetched;           // marked rows the cursor could not deliver
+  char cause[DNL_CAUSE_TEXT];  // the first failure the download said
 };
 void Dnl_ForgetTotals();
 const DnlTotals* Dnl_Totals(int i);  // nullptr past the last

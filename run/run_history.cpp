@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "run/last_run.h"
 #include "support/args.h"
@@ -60,10 +61,24 @@ bool Table(const char* field, RunHistTable* t) {
   if (sscanf(field,
              "%9s fetched=%d written=%d released=%d left-marked=%d failures=%d seconds=%23s%n",
              t->table, &t->fetched, &t->written, &t->released, &t->left, &t->failures, seconds,
-             &used) != 7)
+             &used) != 7 ||
+      !Seconds(seconds, &t->ms))
     return false;
-  return field[used] == '\0' && Seconds(seconds, &t->ms);
+  const char* rest = field + used;
+  int more = -1;
+  if (sscanf(rest, " unfetched=%d%n", &t->unfetched, &more) == 1) rest += more;
+  if (strncmp(rest, " cause=", 7) == 0) {
+    rest += 7;
+    if (strlen(rest) >= sizeof t->cause) return false;
+    CopyText(t->cause, rest);
+    rest += strlen(rest);
+  }
+  return *rest == '\0';
 }
+
+// A table's field: the summary line's words, then its unfetched rows and
+// its first cause where it has them. False when it does not fit.
+bool AddTable(char (&line)[RUN_HIST_LINE_MAX], int* len, const DnlTotals& t);
 
 // Keeps, in place, the lines of buf that read (each ending with LF), the
 // last keep of them. Returns their length.
@@ -105,6 +120,40 @@ bool Add(char (&line)[RUN_HIST_LINE_MAX], int* len, const char* fmt, ...) {
   return true;
 }
 
+bool AddTable(char (&line)[RUN_HIST_LINE_MAX], int* len, const DnlTotals& t) {
+  char cause[DNL_CAUSE_TEXT];
+  CopyText(cause, t.cause);
+  Clean(cause);
+  return Add(line, len,
+             "\t%s fetched=%d written=%d released=%d left-marked=%d failures=%d seconds=%lld.%lld",
+             t.table, t.fetched, t.written, t.released, t.left, t.failures,
+             static_cast<long long>(t.ms / 1000), static_cast<long long>(t.ms % 1000 / 100)) &&
+         (t.unfetched == 0 || Add(line, len, " unfetched=%d", t.unfetched)) &&
+         (!cause[0] || Add(line, len, " cause=%s", cause));
+}
+
+// A stamp's calendar time (local).
+time_t TimeOf(const char* stamp) {
+  struct tm tm = {};
+  if (sscanf(stamp, "%4d%2d%2d%2d%2d%2d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+             &tm.tm_min, &tm.tm_sec) != 6)
+    return 0;
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  tm.tm_isdst = -1;
+  return mktime(&tm);
+}
+
+// Adds line (len bytes, its LF included) to the history at path: the runs
+// so far that read, the oldest beyond the bound left out; a file that cannot
+// be read (too large, not ours) is started anew.
+int32_t Append(const char* path, const char* line, int len) {
+  size_t old = 0;
+  if (Plat_ReadSmallFile(path, g_file, kFileMax, &old) != 0) old = 0;
+  old = KeepLines(g_file, old, RUN_HIST_RUNS - 1);
+  return File_Replace(path, g_file, old, line, static_cast<size_t>(len), true);
+}
+
 }  // namespace
 
 void RunHist_Begin(int argc, const char* const* argv) {
@@ -138,22 +187,24 @@ int32_t RunHist_Write(const char* path, int exit_status) {
   bool fits = Add(line, &len, "%s\t%s\t%lld.%lld\t%d\t%s\t%s", g_start[0] ? g_start : end, end,
                   static_cast<long long>(ms / 1000), static_cast<long long>(ms % 1000 / 100),
                   exit_status, g_args, exit_status != 0 ? cause : "");
-  for (int i = 0; fits && Dnl_Totals(i); ++i) {
-    const DnlTotals& t = *Dnl_Totals(i);
-    fits = Add(line, &len,
-               "\t%s fetched=%d written=%d released=%d left-marked=%d failures=%d "
-               "seconds=%lld.%lld",
-               t.table, t.fetched, t.written, t.released, t.left, t.failures,
-               static_cast<long long>(t.ms / 1000), static_cast<long long>(t.ms % 1000 / 100));
-  }
+  for (int i = 0; fits && Dnl_Totals(i); ++i) fits = AddTable(line, &len, *Dnl_Totals(i));
   if (!fits || !Add(line, &len, "\n")) return -1;
+  return Append(path, line, len);
+}
 
-  // The runs so far that read, the oldest beyond the bound left out; a file
-  // that cannot be read (too large, not ours) is started anew.
-  size_t old = 0;
-  if (Plat_ReadSmallFile(path, g_file, kFileMax, &old) != 0) old = 0;
-  old = KeepLines(g_file, old, RUN_HIST_RUNS - 1);
-  return File_Replace(path, g_file, old, line, static_cast<size_t>(len), true);
+int32_t RunHist_WriteUnrecorded(const char* path, long pid, const char* start, const char* args) {
+  char end[15], begun[15], text[128];
+  Now(end);
+  CopyText(begun, Stamp(start) ? start : end);
+  CopyText(text, args);
+  Clean(text);
+  const long long seconds = static_cast<long long>(TimeOf(end) - TimeOf(begun));
+  char line[RUN_HIST_LINE_MAX];
+  int len = 0;
+  if (!Add(line, &len, "%s\t%s\t%lld.0\t%d\t%s\tended without a record (process %ld)\n", begun,
+           end, seconds > 0 ? seconds : 0, static_cast<int>(RUN_HIST_NO_RECORD), text, pid))
+    return -1;
+  return Append(path, line, len);
 }
 
 bool RunHist_Parse(const char* text, size_t len, RunHistEntry* out) {

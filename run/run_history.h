@@ -24,7 +24,15 @@
 //   TABLE       one field per table download, in the order they ran, with
 //               the words of the run summary line:
 //               "Kvs501Apk fetched=120 written=118 released=117
-//               left-marked=3 failures=2 seconds=12.3"
+//               left-marked=3 failures=2 seconds=12.3", then, where there
+//               are any, the marked rows its cursor could not deliver
+//               ("unfetched=4") and, last, the first failure it said, to
+//               the field's end ("cause=SndDnl1.buf: ...")
+//
+// A run that ended without writing its line (killed) is added by the next
+// run, from what its lock holder file names: its start, the time it was
+// found, its arguments, STATUS RUN_HIST_NO_RECORD and the CAUSE "ended
+// without a record (process N)".
 //
 // A line that does not read so is left out by the readers and dropped at
 // the next write.
@@ -39,14 +47,17 @@
 #define RUN_HIST_FILE_PATH PLAT_MSG_DIR PLAT_SEP "Velmarkon.hist"
 
 enum : int32_t {
-  RUN_HIST_RUNS = 100,      // runs kept
-  RUN_HIST_LINE_MAX = 2048  // bytes of a line, its LF included
+  RUN_HIST_RUNS = 100,       // runs kept
+  RUN_HIST_LINE_MAX = 4096,  // bytes of a line, its LF included
+  RUN_HIST_NO_RECORD = -9,   // the STATUS of a run that ended without a record
 };
 
 struct RunHistTable {
   char table[10];
   int32_t fetched, written, released, left, failures;
   int64_t ms;
+  int32_t unfetched;              // marked rows its cursor could not deliver
+  char cause[DNL_CAUSE_TEXT];     // the first failure it said ("" when none)
 };
 
 struct RunHistEntry {
@@ -69,6 +80,11 @@ void RunHist_Begin(int argc, const char* const* argv);
 // device at the name): the file then stays as it was. A file that cannot
 // be read is started anew.
 int32_t RunHist_Write(const char* path, int exit_status);
+
+// Adds a run that ended without writing its line: process pid, started at
+// start (yyyymmddHHMMSS) with the arguments args, found now. As
+// RunHist_Write returns.
+int32_t RunHist_WriteUnrecorded(const char* path, long pid, const char* start, const char* args);
 
 // One line (without its line end) into *out; false when it does not read.
 bool RunHist_Parse(const char* line, size_t len, RunHistEntry* out);

@@ -2,6 +2,7 @@
 #include "support/say.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "support/args.h"
@@ -15,6 +16,7 @@ constexpr int kCauses = 16;         // distinct causes kept per table download
 
 FILE* g_out = nullptr;
 char g_cause[kText];
+char g_first[kText];  // the first failure said since Say_ForgetFirst
 
 struct Sum {
   char what[32];
@@ -59,6 +61,7 @@ void Say(const char* fmt, ...) {
   va_start(ap, fmt);
   vsnprintf(text, sizeof text, fmt, ap);
   va_end(ap);
+  if (!g_first[0]) CopyText(g_first, text);
   Write(text);
 }
 
@@ -79,6 +82,7 @@ void Say_TakeCause(char (&out)[SAY_TEXT], const char* fallback) {
 }
 
 void Say_Row(const char* what, const char* key, const char* cause) {
+  if (!g_first[0]) snprintf(g_first, sizeof g_first, "%s: %s; key %s", what, cause, key);
   Sum* s = Find(what, cause);
   if (s->rows++ == 0) CopyText(s->first, key);
   CopyText(s->last, key);
@@ -99,5 +103,9 @@ void Say_Rows(const char* table) {
   g_used = 0;
   g_cause[0] = '\0';
 }
+
+void Say_ForgetFirst() { g_first[0] = '\0'; }
+
+const char* Say_FirstText() { return g_first; }
 
 void Say_SetStream(FILE* out) { g_out = out; }

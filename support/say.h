@@ -38,3 +38,8 @@ void Say_TakeCause(char (&out)[SAY_TEXT], const char* fallback);
 void Say_Row(const char* what, const char* key, const char* cause);
 // The rows of the table download table, one line per cause, then forgotten.
 void Say_Rows(const char* table);
+
+// The first failure said since Say_ForgetFirst (a line, or a row's cause
+// with its key), for the run history; "" when none.
+void Say_ForgetFirst();
+const char* Say_FirstText();

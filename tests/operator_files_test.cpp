@@ -209,6 +209,8 @@ TEST(RunHistTest, KeepsTheLast100RunsInLinesThatReadBack) {
       {t + "0.0\tx\tM1\t", false},                                 // a status that is no number
       {t + "0.0\t0\tM1\t\tKvs521Ubg fetched=5 written=4", false},  // a table cut short
       {t + "0.0\t0\tM1\t" + table + " more", false},
+      {t + "0.0\t3\tM1\t" + table + " unfetched=4 cause=SndDnl1.buf: denied; key 1", true},
+      {t + "0.0\t-9\tM1 Kvs521Ubg\tended without a record (process 77)", true},
   };
   RunHistEntry e;
   std::string file;
@@ -225,21 +227,31 @@ TEST(RunHistTest, KeepsTheLast100RunsInLinesThatReadBack) {
   const RunHistTable& x = e.table[0];
   EXPECT_EQ(std::vector<int64_t>({x.fetched, x.written, x.released, x.left, x.failures, x.ms}),
             std::vector<int64_t>({5, 4, 3, 2, 1, 12000}));
+  ASSERT_TRUE(RunHist_Parse(lines[8].text.c_str(), lines[8].text.size(), &e));
+  EXPECT_EQ(std::to_string(e.table[0].unfetched) + "|" + e.table[0].cause,
+            "4|SndDnl1.buf: denied; key 1");
 
   TestTree tree;
   const std::string path = tree.work() + "/Msg/Velmarkon.hist";
   RunHistEntry runs[RUN_HIST_RUNS + 1];
   int n = -1;
   EXPECT_EQ(RunHist_Read(path.c_str(), runs, RUN_HIST_RUNS + 1, &n), 1403);
-  // Two lines that read, six that do not, then 105 runs: the last 100 stay.
+  // Four lines that read, six that do not, a run that left no record of its
+  // own, then 104 runs: the last 100 stay.
   WriteFileBytes(path, file);
+  ASSERT_EQ(RunHist_WriteUnrecorded(path.c_str(), 77, "20240307061530", "M1 Kvs521Ubg"), 0);
+  ASSERT_EQ(RunHist_Read(path.c_str(), runs, RUN_HIST_RUNS + 1, &n), 0);
+  ASSERT_EQ(n, 5);
+  EXPECT_EQ(std::string(runs[4].start) + "|" + std::to_string(runs[4].status) + "|" +
+                runs[4].args + "|" + runs[4].cause,
+            "20240307061530|-9|M1 Kvs521Ubg|ended without a record (process 77)");
   const char* args[] = {"velmarkon", "M1", "Kvs521Ubg"};
   RunHist_Begin(3, args);
-  for (int i = 0; i < 105; ++i) ASSERT_EQ(RunHist_Write(path.c_str(), i), 0);
+  for (int i = 0; i < 104; ++i) ASSERT_EQ(RunHist_Write(path.c_str(), i), 0);
   ASSERT_EQ(RunHist_Read(path.c_str(), runs, RUN_HIST_RUNS + 1, &n), 0);
   ASSERT_EQ(n, RUN_HIST_RUNS);
-  EXPECT_EQ(runs[0].status, 5);
-  EXPECT_EQ(runs[99].status, 104);
+  EXPECT_EQ(runs[0].status, 4);
+  EXPECT_EQ(runs[99].status, 103);
   EXPECT_STREQ(runs[99].args, "M1 Kvs521Ubg");
   const std::string after = ReadFileBytes(path);
   EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), RUN_HIST_RUNS);
