@@ -126,8 +126,14 @@ bool SortsAfterBlanks(const char* field, int n) {
 }
 
 int ExitStatus(int32_t result) {
+#if defined(_WIN32)
+  // A Windows exit code holds all 32 bits: the caller gets the result
+  // itself (1403, -1, -12154), as the log entry shows it.
+  return static_cast<int>(result);
+#else
   int low = static_cast<int>(static_cast<uint32_t>(result) & 0xffu);
   return result != 0 && low == 0 ? 1 : low;
+#endif
 }
 
 // One run, inside the working folder's run lock.
@@ -218,32 +224,33 @@ void DatabaseStalled(const char* what) {
 // The command line, checked before anything is locked or connected: an
 // option the program does not know, a wrong number of arguments, or an
 // empty or blank marker (it would select the rows that carry none, and an
-// update-request run would re-mark whole ranges with it). -1 when it may
-// go on, else the exit status.
-static int CheckCommandLine(int argc, const char* const* argv) {
+// update-request run would re-mark whole ranges with it). False, and the
+// exit status in *status, when the run may not go on.
+static bool CommandLineFits(int argc, const char* const* argv, int* status) {
   const int nargs = argc - 1;
+  *status = ExitStatus(-1);
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') continue;  // a marker never starts with '-'
     Say("unknown option \"%.40s\" (a download marker never starts with '-')", argv[i]);
     Run_PrintUsage(stderr);
     Msg_Report("Download_Main", "unbekannte Option", -1);
-    return ExitStatus(-1);
+    return false;
   }
   if (nargs != 1 && nargs != 2) {
     Say("%d arguments, 1 or 2 expected", nargs);
     Run_PrintUsage(stderr);
     Msg_Report("Download_Main", "Anzahl der Parametern", -1);
     Msg_Report("Download_Main", "fehlerhaft beendet", -1);
-    return ExitStatus(-1);
+    return false;
   }
   if (argv[1][strspn(argv[1], " ")] == '\0') {
     Say("the download marker is empty: give the marker the rows to send carry");
     Run_PrintUsage(stderr);
     Msg_Report("Download_Main", "Downloadkennung fehlt", -1);
     Msg_Report("Download_Main", "fehlerhaft beendet", -1);
-    return ExitStatus(-1);
+    return false;
   }
-  return -1;
+  return true;
 }
 
 int64_t Run_LogMaxBytes() {
@@ -268,8 +275,8 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
   Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
   Msg_SetMaxBytes(Run_LogMaxBytes());
   RunHist_Begin(argc, argv);
-  const int refused = CheckCommandLine(argc, argv);
-  if (refused >= 0) return Recorded(refused);
+  int refused = 0;
+  if (!CommandLineFits(argc, argv, &refused)) return Recorded(refused);
   int32_t err = RunLock_Take();
   if (err != 0) {
     Msg_Report(

@@ -49,7 +49,8 @@ extern const DownloadEntries kProgramEntries;
 
 #define MSG_FILE_PATH PLAT_MSG_FILE
 
-// Exit statuses of their own, besides 0 and a run result's low 8 bits.
+// Exit statuses of their own, besides 0 and those of a run result
+// (ExitStatus).
 enum : int {
   // The run result was 0, but something failed on the way (a failure was
   // logged, or an entry could not be written and went to stderr).
@@ -82,8 +83,12 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
 // that call Download_Main record nothing.
 void Run_SetRecorder(int (*record)(int exit_status));
 
-// The exit status of a run result: its low 8 bits, except that a non-zero
-// result whose low 8 bits are 0 gives 1.
+// The exit status of a run result. On POSIX its low 8 bits (all a process
+// status holds there), except that a non-zero result whose low 8 bits are 0
+// gives 1. On Windows, whose exit codes hold 32 bits, the result itself:
+// 1403, -1, -12154 (%ERRORLEVEL% shows it so; the Task Scheduler in
+// hexadecimal, 0xFFFFD086). The statuses of their own above (3, 4) are the
+// same on both.
 int ExitStatus(int32_t result);
 
 // Byte-wise comparison of a NUL-terminated field with n blanks: true when the

@@ -2,6 +2,7 @@
 // keywords, the dispatch order, result rules, log entries and exit status.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -151,8 +152,8 @@ TEST_F(DriverTest, ArgumentsAreCutToTheirFields) {
 }
 
 TEST_F(DriverTest, WrongArgumentCountFails) {
-  EXPECT_EQ(Run({}), 255);
-  EXPECT_EQ(Run({"M1", "Kvs501Apk", "extra"}), 255);
+  EXPECT_EQ(Run({}), ExitFor(255, -1));
+  EXPECT_EQ(Run({"M1", "Kvs501Apk", "extra"}), ExitFor(255, -1));
   EXPECT_EQ(g.trace, "");
   std::vector<std::string> want = {
       "Download_Main|Anzahl der Parametern|-1", "Download_Main|fehlerhaft beendet|-1",
@@ -167,7 +168,7 @@ TEST_F(DriverTest, BlankMarkerIsRefused) {
   for (const std::vector<const char*>& args :
        {std::vector<const char*>{""}, {"   "}, {"", "Kvs501Apk"}}) {
     std::remove(tree_.log().c_str());
-    EXPECT_EQ(Run(args), 255);
+    EXPECT_EQ(Run(args), ExitFor(255, -1));
     std::vector<std::string> want = {"Download_Main|Downloadkennung fehlt|-1",
                                      "Download_Main|fehlerhaft beendet|-1"};
     EXPECT_EQ(Log(), want);
@@ -176,7 +177,7 @@ TEST_F(DriverTest, BlankMarkerIsRefused) {
 }
 
 TEST_F(DriverTest, UnknownKeywordFailsTheRun) {
-  EXPECT_EQ(Run({"M1", "kvs501apk"}), 255);
+  EXPECT_EQ(Run({"M1", "kvs501apk"}), ExitFor(255, -1));
   EXPECT_EQ(g.trace, "");
   std::vector<std::string> want = {"Get_Download|Download->unbekannte Tabelle|0",
                                    "Download_Main|fehlerhaft beendet|-1"};
@@ -185,9 +186,9 @@ TEST_F(DriverTest, UnknownKeywordFailsTheRun) {
 
 TEST_F(DriverTest, ResultOfTheDownloadIsTheExitStatus) {
   g.result[APP] = 1403;
-  EXPECT_EQ(Run({"M1", "Kvs504App"}), 123);
+  EXPECT_EQ(Run({"M1", "Kvs504App"}), ExitFor(123, 1403));
   g.result[APP] = -1;
-  EXPECT_EQ(Run({"M1", "Kvs504App"}), 255);
+  EXPECT_EQ(Run({"M1", "Kvs504App"}), ExitFor(255, -1));
 }
 
 TEST_F(DriverTest, UpdateRequestRunsWhatIsRequestedInTheFixedOrder) {
@@ -255,7 +256,7 @@ TEST_F(DriverTest, FailingDownloadIsNotHiddenByTheStepsAfterIt) {
 
 TEST_F(DriverTest, MissingRequestIsReportedTwiceAndNotReset) {
   g.read_rc = 1403;
-  EXPECT_EQ(Run({"M1"}), 123);
+  EXPECT_EQ(Run({"M1"}), ExitFor(123, 1403));
   EXPECT_EQ(g.trace, "Upd_PKeyReadk ");
   std::vector<std::string> want = {"Download_Main|Upd_PKeyReadk|1403",
                                    "Download_Main|fehlerhaft beendet|1403"};
@@ -276,16 +277,19 @@ TEST_F(DriverTest, ProgramBuildWiresNoDoubles) {
   DownloadEntries none = kDoubles;
   none.tables[0].dnl = nullptr;
   const char* args[] = {"velmarkon", "M1", "Kvs501Apk"};
-  EXPECT_EQ(Download_Main(3, args, &none), 255);
+  EXPECT_EQ(Download_Main(3, args, &none), ExitFor(255, -1));
   EXPECT_EQ(Log().back(), "Apk_Dnl|nicht verfuegbar|-1");
 }
 
-TEST(DriverRules, ExitStatusIsTheLowByteButNeverZeroForAFailure) {
+// POSIX: the low byte, never 0 for a failure. Windows: the result itself,
+// all 32 bits of it.
+TEST(DriverRules, ExitStatusIsTheLowByteOnPosixAndTheResultOnWindows) {
   struct {
     int32_t result;
-    int status;
-  } cases[] = {{0, 0}, {-1, 255}, {1403, 123}, {256, 1}, {-256, 1}, {-942, 82}, {5, 5}};
-  for (auto c : cases) EXPECT_EQ(ExitStatus(c.result), c.status) << c.result;
+    int posix;
+  } cases[] = {{0, 0}, {-1, 255},     {1403, 123},   {256, 1},    {-256, 1},      {-942, 82},
+               {5, 5}, {-12154, 134}, {-12609, 191}, {-12283, 5}, {INT32_MIN, 1}, {INT32_MAX, 255}};
+  for (auto c : cases) EXPECT_EQ(ExitStatus(c.result), ExitFor(c.posix, c.result)) << c.result;
 }
 
 TEST(DriverRules, StartFieldSortsAfterItsBlanks) {

@@ -452,7 +452,8 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
     }
     EXPECT_EQ(Marked("M1"), c.marked);
     for (const char* args : {"", "--history"})
-      EXPECT_NE(RunProgram("velmarkon-status", args).status, -1) << "velmarkon-status " << args;
+      EXPECT_NE(RunProgram("velmarkon-status", args).status, kNotEnded)
+          << "velmarkon-status " << args;
     fs::remove_all(path);
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -285,11 +286,12 @@ TEST_F(StatusRunTest, LogEntriesCountAgainstTheLastCleanRun) {
 TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   const std::string state = tree_.work() + "/Msg/Velmarkon.run";
   EXPECT_NE(Status("--history").out.find("  no run on record\n"), std::string::npos);
+  const int refused = ExitFor(255, -1);
   Ran bad = RunProgram("velmarkon", "DEMO kvs501apk");
-  EXPECT_EQ(bad.status, 255);
+  EXPECT_EQ(bad.status, refused);
   LastRun run;
   ASSERT_EQ(LastRun_Read(state.c_str(), &run), 0);
-  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.status, refused);
   EXPECT_STREQ(run.clean_end, "");
   EXPECT_EQ(Status().status, kLog);
 
@@ -314,7 +316,9 @@ TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   const size_t good_at = hist.out.find(
       "  status 0    DEMO Kvs501Apk\n      Kvs501Apk fetched=3 written=3 released=3 "
       "left-marked=0 failures=0  ");
-  EXPECT_LT(good_at, hist.out.find("  status 255  DEMO kvs501apk\n")) << hist.out;
+  char bad_line[64];
+  snprintf(bad_line, sizeof bad_line, "  status %-3d  DEMO kvs501apk\n", refused);
+  EXPECT_LT(good_at, hist.out.find(bad_line)) << hist.out;
   Ran json = Status("--history --json");
   EXPECT_TRUE(JsonCheck(json.out).Ok()) << json.out;
   EXPECT_NE(
@@ -450,7 +454,8 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
 }
 
 // Each program answers --help and --version, and its wrong usage goes to
-// standard error with exit status 2 (velmarkon keeps its logged 255).
+// standard error with exit status 2 (velmarkon keeps its logged -1: 255 on
+// POSIX).
 TEST(ProgramOptionsTest, HelpVersionAndWrongUsage) {
   TestTree tree;  // no configuration: help and version must not need one
   char backends[64];
@@ -481,7 +486,7 @@ TEST(ProgramOptionsTest, HelpVersionAndWrongUsage) {
   EXPECT_FALSE(FileExists(tree.log())) << "help and version run no download";
   tree.CreateDb();
   Ran none = RunProgram("velmarkon", "");
-  EXPECT_EQ(none.status, 255);
+  EXPECT_EQ(none.status, ExitFor(255, -1));
   EXPECT_TRUE(FileExists(tree.log()));
 }
 
