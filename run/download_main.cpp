@@ -192,12 +192,29 @@ static int LockedRun(int argc, const char* const* argv, const DownloadEntries* e
   return Msg_Reported() > reported_before ? EXIT_FAILURES_LOGGED : 0;
 }
 
+const EnvBound kDbTimeoutBound = {"VELMARKON_DB_TIMEOUT", 1, 86400, kDbTimeoutDefault, "seconds"};
+const EnvBound kLogMaxBytesBound = {"VELMARKON_LOG_MAX_BYTES", 1, kLogMaxBytesMax, MSG_MAX_BYTES,
+                                    "bytes"};
+
+bool Run_EnvBound(const EnvBound& b, int64_t* out) {
+  *out = b.dflt;
+  const char* v = getenv(b.name);
+  if (!v || !*v) return true;
+  int64_t n = 0;
+  for (const char* p = v; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;  // a sign, a blank, a unit, a fraction, an exponent
+    n = n * 10 + (*p - '0');
+    if (n > b.hi) return false;  // before it could overflow: hi is far below the type's end
+  }
+  if (n < b.lo) return false;
+  *out = n;
+  return true;
+}
+
 int32_t Run_DbTimeoutSeconds() {
-  const char* v = getenv("VELMARKON_DB_TIMEOUT");
-  if (!v || !*v) return kDbTimeoutDefault;
-  char* end = nullptr;
-  long s = strtol(v, &end, 10);
-  return *end == '\0' && s >= 1 && s <= 86400 ? static_cast<int32_t>(s) : kDbTimeoutDefault;
+  int64_t s = 0;
+  Run_EnvBound(kDbTimeoutBound, &s);
+  return static_cast<int32_t>(s);
 }
 
 namespace {
@@ -253,12 +270,37 @@ static bool CommandLineFits(int argc, const char* const* argv, int* status) {
   return true;
 }
 
+// The bounds from the environment, checked with the command line: a value
+// that is no whole number within its range is refused as a wrong argument
+// is (a line on stderr with the variable, its value and its range, a log
+// entry, exit status as for -1), rather than taken as the default without a
+// word. Every refused variable is named.
+static bool EnvironmentFits(int* status) {
+  bool fits = true;
+  for (const EnvBound* b : {&kDbTimeoutBound, &kLogMaxBytesBound}) {
+    int64_t unused = 0;
+    if (Run_EnvBound(*b, &unused)) continue;
+    char shown[41];  // the value as given, its control and non-ASCII bytes as '?'
+    size_t n = 0;
+    for (const char* p = getenv(b->name); *p && n < sizeof shown - 1; ++p)
+      shown[n++] =
+          static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) > 0x7E ? '?' : *p;
+    shown[n] = '\0';
+    Say("%s=\"%s\" is refused: a whole number of %s from %lld to %lld is expected (unset: %lld); "
+        "nothing done",
+        b->name, shown, b->unit, static_cast<long long>(b->lo), static_cast<long long>(b->hi),
+        static_cast<long long>(b->dflt));
+    Msg_Report("Download_Main", "Umgebungsvariable ungueltig", -1);
+    fits = false;
+  }
+  if (!fits) *status = ExitStatus(-1);
+  return fits;
+}
+
 int64_t Run_LogMaxBytes() {
-  const char* v = getenv("VELMARKON_LOG_MAX_BYTES");
-  if (!v || !*v) return MSG_MAX_BYTES;
-  char* end = nullptr;
-  const long long b = strtoll(v, &end, 10);
-  return *end == '\0' && b >= 1 ? static_cast<int64_t>(b) : MSG_MAX_BYTES;
+  int64_t b = 0;
+  Run_EnvBound(kLogMaxBytesBound, &b);
+  return b;
 }
 
 namespace {
@@ -273,10 +315,13 @@ void Run_SetRecorder(int (*record)(int exit_status)) { g_record = record; }
 
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries) {
   Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
-  Msg_SetMaxBytes(Run_LogMaxBytes());
+  int64_t log_max = 0;
+  // A refused bound rotates nothing: its entry is added to the log as it is.
+  Msg_SetMaxBytes(Run_EnvBound(kLogMaxBytesBound, &log_max) ? log_max : INT64_MAX);
   RunHist_Begin(argc, argv);
   int refused = 0;
-  if (!CommandLineFits(argc, argv, &refused)) return Recorded(refused);
+  if (!CommandLineFits(argc, argv, &refused) || !EnvironmentFits(&refused))
+    return Recorded(refused);
   int32_t err = RunLock_Take();
   if (err != 0) {
     Msg_Report(

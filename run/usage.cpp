@@ -34,14 +34,14 @@ const char kHelp[] =
     "lock could not be taken; otherwise the run's result, as the log entry shows\n"
 #if defined(_WIN32)
     "it: -12283 NET8 names a database back end this build does not contain; -1 a\n"
-    "wrong command line or table keyword; 1403 no update request; -12609 the\n"
-    "database did not answer within VELMARKON_DB_TIMEOUT\n"
+    "wrong command line, table keyword or VELMARKON_* value; 1403 no update\n"
+    "request; -12609 the database did not answer within VELMARKON_DB_TIMEOUT\n"
     "seconds; -12154 database unknown or unreachable, -1017 login refused, -3114\n"
     "connection lost, ...\n"
 #else
     "its low 8 bits: 5 NET8 names a database back end this build does not\n"
-    "contain; 255 a wrong command line or table keyword; 123 no update request;\n"
-    "191 the database did not answer within\n"
+    "contain; 255 a wrong command line, table keyword or VELMARKON_* value; 123\n"
+    "no update request; 191 the database did not answer within\n"
     "VELMARKON_DB_TIMEOUT seconds; 134 database unknown or unreachable, 7 login\n"
     "refused, 214 connection lost, ...\n"
 #endif

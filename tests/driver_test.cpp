@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/download_main.h"
+#include "support/test_seams.h"
 #include "tests/test_env.h"
 
 namespace {
@@ -174,6 +176,68 @@ TEST_F(DriverTest, BlankMarkerIsRefused) {
     EXPECT_EQ(Log(), want);
   }
   EXPECT_EQ(g.trace, "");
+}
+
+// A bound from the environment that is no whole number within its range
+// (a unit, a sign, a blank, a fraction, an exponent, too large to read) is
+// refused before anything runs, as a wrong argument is, with a line that
+// names the variable, the value and the range; unset or empty is the
+// default.
+TEST_F(DriverTest, BoundsFromTheEnvironmentOutsideTheirRangeRefuseTheRun) {
+  const struct {
+    const char* name;
+    const EnvBound* bound;
+    std::vector<const char*> refused;
+    std::vector<std::pair<const char*, int64_t>> taken;
+  } vars[] = {
+      {"VELMARKON_DB_TIMEOUT",
+       &kDbTimeoutBound,
+       {"0", "-1", "1e9", "abc", "5s", "2.5", "86401", "+5", " 5", "99999999999999999999"},
+       {{"", 120}, {"1", 1}, {"86400", 86400}, {"007", 7}}},
+      {"VELMARKON_LOG_MAX_BYTES",
+       &kLogMaxBytesBound,
+       {"0", "-1", "abc", "1e3", "10 ", "1k", "1000000001", "99999999999999999999"},
+       {{"", 450000}, {"1", 1}, {"1000000000", 1000000000}}},
+  };
+  std::string err;
+  auto run = [&](const char* name, const char* value) {
+    std::remove(tree_.log().c_str());
+    g.trace.clear();
+    Plat_SetEnv(name, value);
+    testing::internal::CaptureStderr();
+    const int status = Run({"M1", "Kvs521Ubg"});
+    err = testing::internal::GetCapturedStderr();
+    Plat_SetEnv(name, nullptr);
+    return status;
+  };
+  for (const auto& v : vars) {
+    for (const char* value : v.refused) {
+      SCOPED_TRACE(std::string(v.name) + "=\"" + value + "\"");
+      int64_t taken = 0;
+      Plat_SetEnv(v.name, value);
+      EXPECT_FALSE(Run_EnvBound(*v.bound, &taken));
+      EXPECT_EQ(run(v.name, value), ExitFor(255, -1));
+      EXPECT_EQ(g.trace, "");
+      EXPECT_EQ(Log(), std::vector<std::string>{"Download_Main|Umgebungsvariable ungueltig|-1"});
+      EXPECT_NE(err.find(std::string(v.name) + "=\"" + value + "\" is refused: a whole number"),
+                std::string::npos)
+          << err;
+    }
+    for (const auto& [value, want] : v.taken) {
+      SCOPED_TRACE(std::string(v.name) + "=\"" + value + "\"");
+      int64_t taken = 0;
+      Plat_SetEnv(v.name, value);
+      EXPECT_TRUE(Run_EnvBound(*v.bound, &taken));
+      EXPECT_EQ(taken, want);
+      EXPECT_EQ(run(v.name, value), 0) << err;
+      EXPECT_EQ(g.trace, "Ubg_Dnl(M1) ");
+    }
+  }
+  // The range and the default, as the operator reads them.
+  run("VELMARKON_DB_TIMEOUT", "5s");
+  EXPECT_EQ(err,
+            "velmarkon: VELMARKON_DB_TIMEOUT=\"5s\" is refused: a whole number of seconds from 1 "
+            "to 86400 is expected (unset: 120); nothing done\n");
 }
 
 TEST_F(DriverTest, UnknownKeywordFailsTheRun) {

@@ -211,6 +211,7 @@ TEST(WindowsProcesses, ExitCodeIsTheRunsResult) {
       {"a row without terminal group", "M1 Kvs521Ubg", "",
        [](TestTree& t) { ReleasingTables()[4].Insert(t, "1001", "M1", "NEU", "x", "FB99"); }, 3},
       {"an unknown table", "M1 kvs521ubg", "", nullptr, -1},
+      {"a bound with a unit", "M1 Kvs521Ubg", "VELMARKON_DB_TIMEOUT=5s", nullptr, -1},
       {"no update request", "M1", "", nullptr, 1403},
       {"no database", "M1 Kvs521Ubg", "",
        [](TestTree& t) { t.WriteConfig("bde", "x", "sqlite:gone.db"); }, -12154},

@@ -23,6 +23,8 @@
 
 #include "download/frame.h"
 #include "run/download_main.h"
+#include "run/last_run.h"
+#include "run/run_history.h"
 #include "run/run_lock.h"
 #include "support/platform.h"
 #include "tests/fault_fs.h"
@@ -458,16 +460,21 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
   }
 }
 
-// A log that earlier runs left larger than VELMARKON_LOG_MAX_BYTES (a
-// value that is no number: 450,000 bytes) goes to Velmarkon.old at the
-// run's first entry; a smaller one is appended to.
+// A log that earlier runs left larger than VELMARKON_LOG_MAX_BYTES goes to
+// Velmarkon.old at the run's first entry; a smaller one is appended to. A
+// value that is no number refuses the run and rotates nothing: its entry
+// is added to the log as it is.
 TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
+  const std::vector<std::string> keyword = {"Get_Download|Download->unbekannte Tabelle|0",
+                                            "Download_Main|fehlerhaft beendet|-1"};
   struct Case {
     const char* env;
     bool rotated;
-  } cases[] = {{"VELMARKON_LOG_MAX_BYTES=2999", true},
-               {"VELMARKON_LOG_MAX_BYTES=3000", false},
-               {"VELMARKON_LOG_MAX_BYTES=1k", false}};
+    std::vector<std::string> entries;  // of this run
+  } cases[] = {
+      {"VELMARKON_LOG_MAX_BYTES=2999", true, keyword},
+      {"VELMARKON_LOG_MAX_BYTES=3000", false, keyword},
+      {"VELMARKON_LOG_MAX_BYTES=1k", false, {"Download_Main|Umgebungsvariable ungueltig|-1"}}};
   const std::string earlier(3000, 'x'), old = tree_.work() + "/Msg/Velmarkon.old";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
@@ -478,7 +485,49 @@ TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
     EXPECT_EQ(RunProgram(run).status, 255);
     EXPECT_EQ(FileExists(old) && ReadFileBytes(old) == earlier, c.rotated);
     EXPECT_EQ(ReadFileBytes(tree_.log()).rfind(earlier, 0) == 0, !c.rotated);
-    EXPECT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log(), c.entries);
+  }
+}
+
+// A bound from the environment that cannot be taken refuses the run as an
+// unknown option does: nothing is locked, connected or sent (the rows stay
+// marked), the status is 255, stderr names the variable and its value, and
+// the state file and the history record the refused start with that status
+// and no table.
+TEST_F(ProgramTest, ABadBoundRefusesTheRunAsAWrongArgumentDoes) {
+  Reasons(1, 2, "M1");
+  struct Case {
+    std::vector<std::string> args, env;
+    const char* said;
+  } cases[] = {
+      {{"-x"}, {}, "unknown option \"-x\""},
+      {{"M1", "Kvs521Ubg"}, {"VELMARKON_DB_TIMEOUT=5s"}, "VELMARKON_DB_TIMEOUT=\"5s\" is refused"},
+      {{"M1"}, {"VELMARKON_LOG_MAX_BYTES=10 "}, "VELMARKON_LOG_MAX_BYTES=\"10 \" is refused"},
+  };
+  const std::string state = tree_.work() + "/Msg/Velmarkon.run",
+                    hist = tree_.work() + "/Msg/Velmarkon.hist",
+                    lock = tree_.work() + "/velmarkon.lck";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    for (const std::string& f : {state, hist, lock}) fs::remove(f);
+    ProgramRun run = Args(c.args);
+    run.env = c.env;
+    ProgramResult r = RunProgram(run);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Marked("M1"), 2);
+    EXPECT_FALSE(FileExists(Buffer(1)));
+    EXPECT_FALSE(FileExists(lock));
+    LastRun last;
+    ASSERT_EQ(LastRun_Read(state.c_str(), &last), 0);
+    EXPECT_EQ(last.status, 255);
+    RunHistEntry runs[2];
+    int n = 0;
+    ASSERT_EQ(RunHist_Read(hist.c_str(), runs, 2, &n), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(runs[0].status, 255);
+    EXPECT_EQ(runs[0].tables, 0);
   }
 }
 
