@@ -327,13 +327,13 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
     Msg_Report(
         "Download_Main",
         Plat_IsBusy(err) ? "Lauf gesperrt, anderer Lauf aktiv" : "Sperrdatei nicht geoeffnet", err);
-    char text[160];
+    char text[320];
     if (Plat_IsBusy(err))
       Say("another run has held the working folder's run lock %s for 10 minutes: nothing done",
           RUN_LOCK_FILE);
     else
       Say("the run lock %s cannot be taken: %s: nothing done", RUN_LOCK_FILE,
-          Plat_ErrorText(err, text, sizeof text));
+          Say_FileError(err, text, sizeof text));
     return Recorded(EXIT_RUN_LOCKED);
   }
   Watch_Start(Run_DbTimeoutSeconds() * 1000, DatabaseStalled);
