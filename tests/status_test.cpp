@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "db/session.h"
 #include "run/about.h"
 #include "run/last_run.h"
+#include "run/run_lock.h"
 #include "support/platform.h"
 #include "tests/run_program.h"
 #include "tests/test_env.h"
@@ -396,6 +398,51 @@ TEST_F(StatusRunTest, NagiosAndPrometheusForms) {
   EXPECT_EQ(system(("promtool check metrics < '" + file + "'").c_str()), 0) << m.out;
 }
 
+// What a tree holds: every file by its path with its size, time and a hash
+// of its bytes; every folder by its path (a folder's time changes with the
+// file the check tries it with, made and removed at once).
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    std::string what = "folder";
+    if (e.is_regular_file())
+      what = std::to_string(e.file_size()) + " bytes, time " +
+             std::to_string(e.last_write_time().time_since_epoch().count()) + ", hash " +
+             std::to_string(std::hash<std::string>()(ReadFileBytes(e.path().string())));
+    found[e.path().string()] = what;
+  }
+  return found;
+}
+
+// velmarkon-status changes nothing, the preflight included: no file is
+// made (the run lock's file neither) and none changed (the database keeps
+// the journal mode the schema gave it), before the first run and after a
+// run that left its lock file, its state and its history, with the holder
+// file of a run that was killed.
+TEST_F(StatusRunTest, TheStatusAndThePreflightLeaveTheTreeAsTheyFoundIt) {
+  for (bool ran : {false, true}) {
+    SCOPED_TRACE(ran ? "after a run" : "before the first run");
+    if (ran) {
+      ASSERT_EQ(RunProgram("velmarkon", "DEMO Kvs501Apk").status, 0);
+      WriteFileBytes(tree_.work() + "/velmarkon.holder", "1234 20261213100002\n");
+    }
+    for (const char* args : {"--check", "", "--json", "--history"}) {
+      SCOPED_TRACE(args);
+      const auto before = Snapshot(tree_.root());
+      Ran r = Status(args);
+      EXPECT_NE(r.status, kNotEnded);
+      EXPECT_EQ(Snapshot(tree_.root()), before);
+      if (std::string(args) == "--check") {
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(ran ? RUN_LOCK_FILE " is free\n"
+                                 : RUN_LOCK_FILE " is free (a run makes it)\n"),
+                  std::string::npos)
+            << r.out;
+      }
+    }
+  }
+}
+
 // --check: the demo tree passes; each broken set-up names its problem.
 TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
   Ran good = Status("--check");
@@ -429,6 +476,12 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
       {"no send-buffer folder", [](TestTree& t) { std::filesystem::remove_all(t.buff()); },
        "PROBLEM  send buffers"},
       {"the run lock held", nullptr, "PROBLEM  run lock"},
+      {"a second name at the run lock",
+       [](TestTree& t) {
+         std::filesystem::create_hard_link(t.root() + "/files/korvantis.ini",
+                                           t.work() + "/velmarkon.lck");
+       },
+       "(a hard link: the file has another name as well"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
