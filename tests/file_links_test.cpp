@@ -93,8 +93,9 @@ TEST(FileLinksTest, AFileWithASecondNameIsNeverWrittenThrough) {
     }
     EXPECT_EQ(tree.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn = 'M1'"),
               std::to_string(c.marked));
-    // Refused: the name is left as it was. Replaced: a file of its own.
-    EXPECT_EQ(fs::hard_link_count(name), c.said.empty() ? 1u : 2u);
+    // Refused: the name is left as it was, the configuration's second name.
+    // Replaced: a file of its own.
+    EXPECT_EQ(ReadFileBytes(name) == before, !c.said.empty());
   }
 }
 
