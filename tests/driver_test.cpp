@@ -211,26 +211,21 @@ TEST_F(DriverTest, BoundsFromTheEnvironmentOutsideTheirRangeRefuseTheRun) {
     return status;
   };
   for (const auto& v : vars) {
-    for (const char* value : v.refused) {
+    std::vector<std::pair<const char*, int64_t>> values = v.taken;  // -1: refused
+    for (const char* value : v.refused) values.emplace_back(value, -1);
+    for (const auto& [value, want] : values) {
       SCOPED_TRACE(std::string(v.name) + "=\"" + value + "\"");
       int64_t taken = 0;
       Plat_SetEnv(v.name, value);
-      EXPECT_FALSE(Run_EnvBound(*v.bound, &taken));
-      EXPECT_EQ(run(v.name, value), ExitFor(255, -1));
-      EXPECT_EQ(g.trace, "");
-      EXPECT_EQ(Log(), std::vector<std::string>{"Download_Main|Umgebungsvariable ungueltig|-1"});
-      EXPECT_NE(err.find(std::string(v.name) + "=\"" + value + "\" is refused: a whole number"),
-                std::string::npos)
-          << err;
-    }
-    for (const auto& [value, want] : v.taken) {
-      SCOPED_TRACE(std::string(v.name) + "=\"" + value + "\"");
-      int64_t taken = 0;
-      Plat_SetEnv(v.name, value);
-      EXPECT_TRUE(Run_EnvBound(*v.bound, &taken));
-      EXPECT_EQ(taken, want);
-      EXPECT_EQ(run(v.name, value), 0) << err;
-      EXPECT_EQ(g.trace, "Ubg_Dnl(M1) ");
+      EXPECT_EQ(Run_EnvBound(*v.bound, &taken), want >= 0);
+      EXPECT_EQ(taken, want >= 0 ? want : v.bound->dflt);
+      const std::string said = std::string(v.name) + "=\"" + value + "\" is refused";
+      EXPECT_EQ(run(v.name, value), want >= 0 ? 0 : ExitFor(255, -1)) << err;
+      EXPECT_EQ(g.trace, want >= 0 ? "Ubg_Dnl(M1) " : "");
+      EXPECT_EQ(Log(), want >= 0 ? std::vector<std::string>{}
+                                 : std::vector<std::string>{
+                                       "Download_Main|Umgebungsvariable ungueltig|-1"});
+      EXPECT_EQ(err.find(said) != std::string::npos, want < 0) << err;
     }
   }
   // The range and the default, as the operator reads them.

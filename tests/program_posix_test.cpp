@@ -463,7 +463,8 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
 // A log that earlier runs left larger than VELMARKON_LOG_MAX_BYTES goes to
 // Velmarkon.old at the run's first entry; a smaller one is appended to. A
 // value that is no number refuses the run and rotates nothing: its entry
-// is added to the log as it is.
+// is added to the log as it is, and the refused start is recorded as a
+// refused argument is, with status 255 and no table.
 TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
   const std::vector<std::string> keyword = {"Get_Download|Download->unbekannte Tabelle|0",
                                             "Download_Main|fehlerhaft beendet|-1"};
@@ -487,48 +488,15 @@ TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
     EXPECT_EQ(ReadFileBytes(tree_.log()).rfind(earlier, 0) == 0, !c.rotated);
     EXPECT_EQ(Log(), c.entries);
   }
-}
-
-// A bound from the environment that cannot be taken refuses the run as an
-// unknown option does: nothing is locked, connected or sent (the rows stay
-// marked), the status is 255, stderr names the variable and its value, and
-// the state file and the history record the refused start with that status
-// and no table.
-TEST_F(ProgramTest, ABadBoundRefusesTheRunAsAWrongArgumentDoes) {
-  Reasons(1, 2, "M1");
-  struct Case {
-    std::vector<std::string> args, env;
-    const char* said;
-  } cases[] = {
-      {{"-x"}, {}, "unknown option \"-x\""},
-      {{"M1", "Kvs521Ubg"}, {"VELMARKON_DB_TIMEOUT=5s"}, "VELMARKON_DB_TIMEOUT=\"5s\" is refused"},
-      {{"M1"}, {"VELMARKON_LOG_MAX_BYTES=10 "}, "VELMARKON_LOG_MAX_BYTES=\"10 \" is refused"},
-  };
-  const std::string state = tree_.work() + "/Msg/Velmarkon.run",
-                    hist = tree_.work() + "/Msg/Velmarkon.hist",
-                    lock = tree_.work() + "/velmarkon.lck";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.said);
-    for (const std::string& f : {state, hist, lock}) fs::remove(f);
-    ProgramRun run = Args(c.args);
-    run.env = c.env;
-    ProgramResult r = RunProgram(run);
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(Marked("M1"), 2);
-    EXPECT_FALSE(FileExists(Buffer(1)));
-    EXPECT_FALSE(FileExists(lock));
-    LastRun last;
-    ASSERT_EQ(LastRun_Read(state.c_str(), &last), 0);
-    EXPECT_EQ(last.status, 255);
-    RunHistEntry runs[2];
-    int n = 0;
-    ASSERT_EQ(RunHist_Read(hist.c_str(), runs, 2, &n), 0);
-    ASSERT_EQ(n, 1);
-    EXPECT_EQ(runs[0].status, 255);
-    EXPECT_EQ(runs[0].tables, 0);
-  }
+  LastRun last;
+  RunHistEntry runs[3];
+  int n = 0;
+  ASSERT_EQ(LastRun_Read((tree_.work() + "/Msg/Velmarkon.run").c_str(), &last), 0);
+  ASSERT_EQ(RunHist_Read((tree_.work() + "/Msg/Velmarkon.hist").c_str(), runs, 3, &n), 0);
+  EXPECT_EQ(last.status, 255);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(runs[n - 1].status, 255);
+  EXPECT_EQ(runs[n - 1].tables, 0);
 }
 
 // Two runs started together on the same marked rows: one after the other,

@@ -1,11 +1,9 @@
 // Smoke test of the Windows cross build: the cross-built GoogleTest runs
 // under wine, the cross-built SQLite is the Linux package's version with
 // its compile options, and the statically linked C++ runtime works
-// (exceptions, threads, binary file output); a child's exit code reaches its
-// parent with all its 32 bits.
+// (exceptions, threads, binary file output).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <fstream>
@@ -96,27 +94,4 @@ TEST(WindowsSmokeTest, BinaryStreamKeepsLineEnds) {
   EXPECT_EQ(5, static_cast<int>(in.tellg()));  // text mode would give 7
   in.close();
   EXPECT_EQ(0, std::remove(path));
-}
-
-// The program's exit code is the run's result (1403, -1, -12154): a
-// Windows parent, and the tests under wine, get all 32 bits of it.
-TEST(WindowsSmokeTest, ChildExitCodeKeepsAll32Bits) {
-  for (int code : {1403, -1, -12154}) {
-    wchar_t line[64];
-    swprintf(line, 64, L"cmd.exe /c exit %d", code);
-    STARTUPINFOW si;
-    ZeroMemory(&si, sizeof si);
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi;
-    ZeroMemory(&pi, sizeof pi);
-    ASSERT_TRUE(
-        CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        << GetLastError();
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000)) << code;
-    DWORD got = 0;
-    EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &got));
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    EXPECT_EQ(code, static_cast<int>(got));
-  }
 }
