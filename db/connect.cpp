@@ -20,6 +20,7 @@ const DbBackendRow* g_rows = nullptr;  // nullptr: the build's own table
 int g_nrows = 0;
 const char* g_missing = "";
 char g_connect_error[600] = "";
+bool g_read_only = false;
 
 // The login text user/password@connect holds at most 100 characters.
 constexpr size_t kLoginMax = 100;
@@ -150,6 +151,9 @@ int32_t Db_ConnectWith(const char* user, const char* password, const char* net8)
   Db_Attach(be);
   return SQL_OK;
 }
+
+void Db_SetReadOnly(bool read_only) { g_read_only = read_only; }
+bool Db_ReadOnly() { return g_read_only; }
 
 int32_t dbConnect() {
   char user[52], password[52], net8[52];

@@ -31,6 +31,13 @@ int32_t dbConnect();
 // Connects with the given values (what dbConnect does after reading them).
 int32_t Db_ConnectWith(const char* user, const char* password, const char* net8);
 
+// For a program that only reads (velmarkon-status): its sessions leave the
+// database file as they find it. The embedded database keeps the journal
+// mode its file has, where a run's session makes it WAL (which rewrites
+// the file's header at the first connect).
+void Db_SetReadOnly(bool read_only);
+bool Db_ReadOnly();
+
 // The back-end table of this build (db/backends.cpp), and the one in use
 // (rows in the order they are matched).
 const DbBackendRow* Db_BuildBackends(int* count);

@@ -126,8 +126,14 @@ bool SortsAfterBlanks(const char* field, int n) {
 }
 
 int ExitStatus(int32_t result) {
+#if defined(_WIN32)
+  // A Windows exit code holds all 32 bits: the caller gets the result
+  // itself (1403, -1, -12154), as the log entry shows it.
+  return static_cast<int>(result);
+#else
   int low = static_cast<int>(static_cast<uint32_t>(result) & 0xffu);
   return result != 0 && low == 0 ? 1 : low;
+#endif
 }
 
 // One run, inside the working folder's run lock.
@@ -186,12 +192,29 @@ static int LockedRun(int argc, const char* const* argv, const DownloadEntries* e
   return Msg_Reported() > reported_before ? EXIT_FAILURES_LOGGED : 0;
 }
 
+const EnvBound kDbTimeoutBound = {"VELMARKON_DB_TIMEOUT", 1, 86400, kDbTimeoutDefault, "seconds"};
+const EnvBound kLogMaxBytesBound = {"VELMARKON_LOG_MAX_BYTES", 1, kLogMaxBytesMax, MSG_MAX_BYTES,
+                                    "bytes"};
+
+bool Run_EnvBound(const EnvBound& b, int64_t* out) {
+  *out = b.dflt;
+  const char* v = getenv(b.name);
+  if (!v || !*v) return true;
+  int64_t n = 0;
+  for (const char* p = v; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;  // a sign, a blank, a unit, a fraction, an exponent
+    n = n * 10 + (*p - '0');
+    if (n > b.hi) return false;  // before it could overflow: hi is far below the type's end
+  }
+  if (n < b.lo) return false;
+  *out = n;
+  return true;
+}
+
 int32_t Run_DbTimeoutSeconds() {
-  const char* v = getenv("VELMARKON_DB_TIMEOUT");
-  if (!v || !*v) return kDbTimeoutDefault;
-  char* end = nullptr;
-  long s = strtol(v, &end, 10);
-  return *end == '\0' && s >= 1 && s <= 86400 ? static_cast<int32_t>(s) : kDbTimeoutDefault;
+  int64_t s = 0;
+  Run_EnvBound(kDbTimeoutBound, &s);
+  return static_cast<int32_t>(s);
 }
 
 namespace {
@@ -219,23 +242,24 @@ void DatabaseStalled(const char* what) {
 // option the program does not know, a wrong number of arguments, or an
 // empty or blank marker (it would select the rows that carry none, and an
 // update-request run would re-mark whole ranges with it), also when only its
-// first 8 characters, the ones the run uses, are blank. -1 when it may
-// go on, else the exit status.
-static int CheckCommandLine(int argc, const char* const* argv) {
+// first 8 characters, the ones the run uses, are blank. False, and the exit
+// status in *status, when the run may not go on.
+static bool CommandLineFits(int argc, const char* const* argv, int* status) {
   const int nargs = argc - 1;
+  *status = ExitStatus(-1);
   for (int i = 1; i < argc; ++i) {
     if (argv[i][0] != '-') continue;  // a marker never starts with '-'
     Say("unknown option \"%.40s\" (a download marker never starts with '-')", argv[i]);
     Run_PrintUsage(stderr);
     Msg_Report("Download_Main", "unbekannte Option", -1);
-    return ExitStatus(-1);
+    return false;
   }
   if (nargs != 1 && nargs != 2) {
     Say("%d arguments, 1 or 2 expected", nargs);
     Run_PrintUsage(stderr);
     Msg_Report("Download_Main", "Anzahl der Parametern", -1);
     Msg_Report("Download_Main", "fehlerhaft beendet", -1);
-    return ExitStatus(-1);
+    return false;
   }
   // The marker as the run will use it: its first 8 characters.
   char marker[9];
@@ -249,17 +273,42 @@ static int CheckCommandLine(int argc, const char* const* argv) {
     Run_PrintUsage(stderr);
     Msg_Report("Download_Main", "Downloadkennung fehlt", -1);
     Msg_Report("Download_Main", "fehlerhaft beendet", -1);
-    return ExitStatus(-1);
+    return false;
   }
-  return -1;
+  return true;
+}
+
+// The bounds from the environment, checked with the command line: a value
+// that is no whole number within its range is refused as a wrong argument
+// is (a line on stderr with the variable, its value and its range, a log
+// entry, exit status as for -1), rather than taken as the default without a
+// word. Every refused variable is named.
+static bool EnvironmentFits(int* status) {
+  bool fits = true;
+  for (const EnvBound* b : {&kDbTimeoutBound, &kLogMaxBytesBound}) {
+    int64_t unused = 0;
+    if (Run_EnvBound(*b, &unused)) continue;
+    char shown[41];  // the value as given, its control and non-ASCII bytes as '?'
+    size_t n = 0;
+    for (const char* p = getenv(b->name); *p && n < sizeof shown - 1; ++p)
+      shown[n++] =
+          static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) > 0x7E ? '?' : *p;
+    shown[n] = '\0';
+    Say("%s=\"%s\" is refused: a whole number of %s from %lld to %lld is expected (unset: %lld); "
+        "nothing done",
+        b->name, shown, b->unit, static_cast<long long>(b->lo), static_cast<long long>(b->hi),
+        static_cast<long long>(b->dflt));
+    Msg_Report("Download_Main", "Umgebungsvariable ungueltig", -1);
+    fits = false;
+  }
+  if (!fits) *status = ExitStatus(-1);
+  return fits;
 }
 
 int64_t Run_LogMaxBytes() {
-  const char* v = getenv("VELMARKON_LOG_MAX_BYTES");
-  if (!v || !*v) return MSG_MAX_BYTES;
-  char* end = nullptr;
-  const long long b = strtoll(v, &end, 10);
-  return *end == '\0' && b >= 1 ? static_cast<int64_t>(b) : MSG_MAX_BYTES;
+  int64_t b = 0;
+  Run_EnvBound(kLogMaxBytesBound, &b);
+  return b;
 }
 
 namespace {
@@ -274,22 +323,25 @@ void Run_SetRecorder(int (*record)(int exit_status)) { g_record = record; }
 
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries) {
   Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
-  Msg_SetMaxBytes(Run_LogMaxBytes());
+  int64_t log_max = 0;
+  // A refused bound rotates nothing: its entry is added to the log as it is.
+  Msg_SetMaxBytes(Run_EnvBound(kLogMaxBytesBound, &log_max) ? log_max : INT64_MAX);
   RunHist_Begin(argc, argv);
-  const int refused = CheckCommandLine(argc, argv);
-  if (refused >= 0) return Recorded(refused);
+  int refused = 0;
+  if (!CommandLineFits(argc, argv, &refused) || !EnvironmentFits(&refused))
+    return Recorded(refused);
   int32_t err = RunLock_Take();
   if (err != 0) {
     Msg_Report(
         "Download_Main",
         Plat_IsBusy(err) ? "Lauf gesperrt, anderer Lauf aktiv" : "Sperrdatei nicht geoeffnet", err);
-    char text[160];
+    char text[320];
     if (Plat_IsBusy(err))
       Say("another run has held the working folder's run lock %s for 10 minutes: nothing done",
           RUN_LOCK_FILE);
     else
       Say("the run lock %s cannot be taken: %s: nothing done", RUN_LOCK_FILE,
-          Plat_ErrorText(err, text, sizeof text));
+          Say_FileError(err, text, sizeof text));
     return Recorded(EXIT_RUN_LOCKED);
   }
   Watch_Start(Run_DbTimeoutSeconds() * 1000, DatabaseStalled);

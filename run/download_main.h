@@ -49,7 +49,8 @@ extern const DownloadEntries kProgramEntries;
 
 #define MSG_FILE_PATH PLAT_MSG_FILE
 
-// Exit statuses of their own, besides 0 and a run result's low 8 bits.
+// Exit statuses of their own, besides 0 and those of a run result
+// (ExitStatus).
 enum : int {
   // The run result was 0, but something failed on the way (a failure was
   // logged, or an entry could not be written and went to stderr).
@@ -60,15 +61,35 @@ enum : int {
   EXIT_RUN_LOCKED = 4,
 };
 
+// A bound the environment may set: the variable, its range, its default
+// and the unit its refusal names.
+struct EnvBound {
+  const char* name;
+  int64_t lo, hi, dflt;
+  const char* unit;
+};
+
+// Reads bound b: its default when the variable is unset or empty, else its
+// value, which must be a whole number (decimal digits alone: no sign, blank,
+// unit, fraction or exponent) from lo to hi. False for any other value
+// (*out is then the default): the run refuses to start, with a line on
+// stderr and the log entry "Download_Main" / "Umgebungsvariable ungueltig"
+// / -1, and ends as a wrong command line does.
+bool Run_EnvBound(const EnvBound& b, int64_t* out);
+
 // The longest a call to the database may take before the run ends (log
-// entry "Datenbank antwortet nicht" / -12609, exit status 191): the
-// environment's VELMARKON_DB_TIMEOUT in seconds (1 to 86400), else 120.
+// entry "Datenbank antwortet nicht" / -12609, exit status 191):
+// VELMARKON_DB_TIMEOUT in seconds, 1 to 86400 (a day), default 120.
 enum : int32_t { kDbTimeoutDefault = 120 };
+extern const EnvBound kDbTimeoutBound;
 int32_t Run_DbTimeoutSeconds();
 
 // The size past which a run's first log entry rotates the log that earlier
-// runs left: the environment's VELMARKON_LOG_MAX_BYTES (a whole number of
-// bytes, at least 1), else MSG_MAX_BYTES.
+// runs left: VELMARKON_LOG_MAX_BYTES, 1 to 1,000,000,000 bytes (beyond that
+// the log would no longer be bounded in any useful sense, and the status
+// tool reads it whole), default MSG_MAX_BYTES.
+enum : int64_t { kLogMaxBytesMax = 1000000000 };
+extern const EnvBound kLogMaxBytesBound;
 int64_t Run_LogMaxBytes();
 
 // argv[0] is the program name. Returns the process exit status.
@@ -82,8 +103,12 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
 // that call Download_Main record nothing.
 void Run_SetRecorder(int (*record)(int exit_status));
 
-// The exit status of a run result: its low 8 bits, except that a non-zero
-// result whose low 8 bits are 0 gives 1.
+// The exit status of a run result. On POSIX its low 8 bits (all a process
+// status holds there), except that a non-zero result whose low 8 bits are 0
+// gives 1. On Windows, whose exit codes hold 32 bits, the result itself:
+// 1403, -1, -12154 (%ERRORLEVEL% shows it so; the Task Scheduler in
+// hexadecimal, 0xFFFFD086). The statuses of their own above (3, 4) are the
+// same on both.
 int ExitStatus(int32_t result);
 
 // Byte-wise comparison of a NUL-terminated field with n blanks: true when the

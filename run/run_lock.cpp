@@ -72,9 +72,11 @@ void NameHolder() {
     Plat_Remove(RUN_LOCK_HOLDER_FILE);
 }
 
+// How the lock file is opened (TakeFile adds PLAT_CREATE).
+constexpr uint32_t kLockFlags = PLAT_READ | PLAT_NO_FOLLOW | PLAT_NO_SHARE | PLAT_REGULAR_ONLY;
+
 int32_t TakeFile(int64_t until, int* waits, PlatFile* f) {
-  const uint32_t flags =
-      PLAT_READ | PLAT_CREATE | PLAT_NO_FOLLOW | PLAT_NO_SHARE | PLAT_REGULAR_ONLY;
+  const uint32_t flags = kLockFlags | PLAT_CREATE;
   int renamed = 0;
   for (;;) {
     int32_t err = Plat_Open(RUN_LOCK_FILE, flags, f);
@@ -127,6 +129,17 @@ void RunLock_Release() {
   Plat_Close(g_lock);
   g_lock = g_folder = PLAT_NO_FILE;
   g_held = false;
+}
+
+int32_t RunLock_Probe(bool* missing) {
+  PlatFile file = PLAT_NO_FILE, folder = PLAT_NO_FILE;
+  int32_t err = Plat_Open(RUN_LOCK_FILE, kLockFlags, &file);
+  *missing = Plat_IsMissing(err);
+  if (err != 0 && !*missing) return err;
+  err = Plat_LockFolder(".", &folder);
+  if (folder != PLAT_NO_FILE) Plat_Close(folder);
+  if (file != PLAT_NO_FILE) Plat_Close(file);
+  return err;
 }
 
 void RunLock_SetWait(int32_t ms) { g_wait_ms = ms; }

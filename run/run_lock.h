@@ -33,6 +33,13 @@ int32_t RunLock_Take();
 // before the lock.
 void RunLock_Release();
 
-// The longest wait for another run: 10 minutes; the preflight check of
-// velmarkon-status takes the lock without waiting, tests wait shorter.
+// Whether a run could take the lock now, for the preflight check of
+// velmarkon-status, which changes nothing: the lock file is opened if it is
+// there (never made) and the working folder locked, each without waiting,
+// and both let go at once; no holder is named. Returns 0 when a run could
+// take it, with *missing true when there is no lock file yet (a run makes
+// it); else the error RunLock_Take would give (Plat_IsBusy: a run holds it).
+int32_t RunLock_Probe(bool* missing);
+
+// The longest wait for another run: 10 minutes; tests wait shorter.
 void RunLock_SetWait(int32_t ms);

@@ -31,11 +31,20 @@ const char kHelp[] =
     "Exit status: 0 the run did all it was asked; 3 the run succeeded but a\n"
     "failure was logged (or a log entry or the state file could not be written);\n"
     "4 another run held the working folder for more than 10 minutes, or the run\n"
-    "lock could not be taken; 5 NET8 names a database back end this build does\n"
-    "not contain; 255 a wrong command line or table keyword; 123 no update\n"
-    "request; 191 the database did not answer within VELMARKON_DB_TIMEOUT\n"
-    "seconds; otherwise the low 8 bits of the database's result (134 database\n"
-    "unknown or unreachable, 7 login refused, 214 connection lost, ...).\n"
+    "lock could not be taken; otherwise the run's result, as the log entry shows\n"
+#if defined(_WIN32)
+    "it: -12283 NET8 names a database back end this build does not contain; -1 a\n"
+    "wrong command line, table keyword or VELMARKON_* value; 1403 no update\n"
+    "request; -12609 the database did not answer within VELMARKON_DB_TIMEOUT\n"
+    "seconds; -12154 database unknown or unreachable, -1017 login refused, -3114\n"
+    "connection lost, ...\n"
+#else
+    "its low 8 bits: 5 NET8 names a database back end this build does not\n"
+    "contain; 255 a wrong command line, table keyword or VELMARKON_* value; 123\n"
+    "no update request; 191 the database did not answer within\n"
+    "VELMARKON_DB_TIMEOUT seconds; 134 database unknown or unreachable, 7 login\n"
+    "refused, 214 connection lost, ...\n"
+#endif
     "See velmarkon(1) for every status and docs/messages.md for every log entry;\n"
     "velmarkon-status shows what waits and what the log says.\n";
 

@@ -137,9 +137,9 @@ Held* Find(int32_t number) {
 // The cause of a failure of file number's send buffer, for the operator:
 // its path, what failed and the system's text.
 void FileCause(int32_t number, const char* what, int32_t err) {
-  char name[64], text[160];
+  char name[64], text[320];
   FileName(number, name);
-  Plat_ErrorText(err, text, sizeof text);
+  Say_FileError(err, text, sizeof text);
   Say_Cause("%s: %s%s%s", name, what, *what ? ": " : "", text);
 }
 

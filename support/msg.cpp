@@ -7,9 +7,9 @@
 // that one entry so that a second writer waits (in steps of 333 ms, at most
 // ten seconds) until the entry is complete, and the file is closed again, so
 // other programs can read the log at any time. An entry that cannot be
-// written goes to stderr instead and is counted, so that the run can tell a
-// failure it could not log. A symbolic link, a pipe or a device at the
-// log's name is refused.
+// written goes to stderr instead, with why, and is counted, so that the run
+// can tell a failure it could not log. A link (symbolic, or a second name
+// of another file), a pipe or a device at the log's name is refused.
 // Nothing is allocated per entry.
 #include "support/msg.h"
 
@@ -19,6 +19,7 @@
 
 #include "support/cp1252.h"
 #include "support/platform.h"
+#include "support/say.h"
 #include "support/test_seams.h"
 
 namespace {
@@ -41,6 +42,7 @@ int32_t g_count = 0;
 int32_t g_wait_ms = 10000;  // longest wait for a held log, per entry
 int32_t g_reported = 0;     // entries asked for (with a kind the level lets through)
 int32_t g_unwritten = 0;    // of those, entries that could not be written
+int32_t g_error = 0;        // why the entry at hand could not be written (0: unknown)
 
 // The size past which the first entry after Msg_Init rotates the log.
 int64_t g_max_bytes = MSG_MAX_BYTES;
@@ -86,7 +88,10 @@ int OpenHeld(const char* name, bool create, PlatFile* file) {
       continue;
     }
     if (!create && Plat_IsMissing(err)) return kOpenNoFile;
-    if (!Plat_IsBusy(err) || Plat_MonotonicMs() >= until) return kOpenFailed;
+    if (!Plat_IsBusy(err) || Plat_MonotonicMs() >= until) {
+      g_error = err;
+      return kOpenFailed;
+    }
     Plat_SleepMs(kRetryMs);
   }
 }
@@ -111,7 +116,10 @@ int Rotate() {
     while (Plat_IsBusy(err = Plat_Rename(g_file_name, g_old_file_name)) &&
            Plat_MonotonicMs() < until)
       Plat_SleepMs(kRetryMs);
-    if (err != 0 && !Plat_IsMissing(err)) return -1;  // entry dropped, count unchanged
+    if (err != 0 && !Plat_IsMissing(err)) {
+      g_error = err;
+      return -1;  // entry dropped, count unchanged
+    }
   }
   g_count = 0;
   return 0;
@@ -126,13 +134,22 @@ bool TooLargeAtStart() {
   return Plat_Stat(g_file_name, &st) == 0 && st.kind == PLAT_REGULAR && st.size > g_max_bytes;
 }
 
+// True when a step of writing the entry succeeded; else its error is kept
+// for the line on stderr.
+bool Done(int32_t err) {
+  if (err != 0) g_error = err;
+  return err == 0;
+}
+
 // An entry that could not be written goes to stderr, in UTF-8, without its
 // leading 0xFE byte (skipped before the conversion, which makes two bytes of
-// it).
+// it), after the log's name and, when known, the system's text of why.
 void ToStderr(const char* text) {
-  char utf8[3 * kEntrySize + 1];
+  char utf8[3 * kEntrySize + 1], why[320] = "", why8[3 * sizeof why + 4] = "";
   Cp1252_ToUtf8(text + 1, utf8, sizeof utf8);
-  fprintf(stderr, "velmarkon: log entry not written to %s:%s", g_file_name, utf8);
+  if (g_error != 0) Cp1252_ToUtf8(Say_FileError(g_error, why, sizeof why), why8, sizeof why8);
+  fprintf(stderr, "velmarkon: log entry not written to %s%s%s:%s", g_file_name,
+          g_error != 0 ? ": " : "", why8, utf8);
   fflush(stderr);
 }
 
@@ -217,22 +234,23 @@ void Msg_Write(const LogEntry* entry) {
   }
 
   // A log too large from earlier runs is rotated as a full one is.
+  g_error = 0;
   const bool large = TooLargeAtStart();
   bool ok = !((large || g_count > g_max_count) && Rotate() != 0);
   PlatFile f = PLAT_NO_FILE;
   ok = ok && OpenHeld(g_file_name, true, &f) == 0;
   int64_t end = 0;
   size_t done = 0;
-  ok =
-      ok && Plat_SeekEnd(f, &end) == 0 && Plat_Write(f, text, static_cast<size_t>(len), &done) == 0;
+  ok = ok && Done(Plat_SeekEnd(f, &end)) &&
+       Done(Plat_Write(f, text, static_cast<size_t>(len), &done));
   if (ok && (kind & DMSG)) {
     if (entry->Data != nullptr && entry->DataLength > 0)
-      ok = Plat_Write(f, entry->Data, entry->DataLength, &done) == 0;
-    ok = ok && Plat_Write(f, "\r\n", 2, &done) == 0;
+      ok = Done(Plat_Write(f, entry->Data, entry->DataLength, &done));
+    ok = ok && Done(Plat_Write(f, "\r\n", 2, &done));
   }
   // The system text of an SMSG entry is a single line break.
-  if (ok && (kind & SMSG)) ok = Plat_Write(f, "\r\n\r\n", 4, &done) == 0;
-  if (f != PLAT_NO_FILE && Plat_Close(f) != 0) ok = false;
+  if (ok && (kind & SMSG)) ok = Done(Plat_Write(f, "\r\n\r\n", 4, &done));
+  if (f != PLAT_NO_FILE && !Done(Plat_Close(f))) ok = false;
   if (!ok) {
     ++g_unwritten;
     ToStderr(text);

@@ -38,7 +38,12 @@ enum : uint32_t {
   PLAT_WRITE = 1u << 1,
   PLAT_CREATE = 1u << 2,         // create it when it is missing
   PLAT_WRITE_THROUGH = 1u << 3,  // every write is on the disk when it returns
-  PLAT_NO_FOLLOW = 1u << 4,      // a symbolic link at the path is refused
+  // A link at the path is refused: a symbolic link, and a file that has
+  // another name as well (a hard link), which would take what is written
+  // into that other name's file too (a send buffer linked to the
+  // configuration, the log linked to the database). The file's link count
+  // is read from the opened file, so the file checked is the file written.
+  PLAT_NO_FOLLOW = 1u << 4,
   // One writer at a time: while the file is open no other writer may open it
   // this way, readers may (the log). A held file gives an error for which
   // Plat_IsBusy is true.
@@ -64,6 +69,14 @@ enum : uint32_t {
 constexpr int32_t PLAT_NOT_REGULAR = 222;  // ERROR_BAD_FILE_TYPE
 #else
 constexpr int32_t PLAT_NOT_REGULAR = EINVAL;
+#endif
+
+// The error of an open with PLAT_NO_FOLLOW that found a file with more than
+// one name (the system's "too many links").
+#if defined(_WIN32)
+constexpr int32_t PLAT_LINKED = 1142;  // ERROR_TOO_MANY_LINKS
+#else
+constexpr int32_t PLAT_LINKED = EMLINK;
 #endif
 
 enum PlatKind : uint8_t { PLAT_MISSING, PLAT_REGULAR, PLAT_DIRECTORY, PLAT_LINK, PLAT_OTHER };
@@ -121,6 +134,9 @@ bool Plat_IsBusy(int32_t err);
 bool Plat_IsMissing(int32_t err);
 // True for the error of a PLAT_NEW open that found the file there.
 bool Plat_IsExisting(int32_t err);
+// True for the errors of a PLAT_NO_FOLLOW open that found a link at the
+// path: a symbolic link, or a file with another name (PLAT_LINKED).
+bool Plat_IsLink(int32_t err);
 
 // What is at path, without following a link at the path itself.
 int32_t Plat_Stat(const char* path, PlatStat* st);

@@ -62,14 +62,16 @@ int32_t Open(const char* path, uint32_t flags, PlatFile* file) {
     if ((flags & PLAT_REGULAR_ONLY) && errno == ENXIO) return PLAT_NOT_REGULAR;
     return (flags & PLAT_NO_FOLLOW) && errno == ELOOP ? ELOOP : Err();
   }
-  if (flags & PLAT_REGULAR_ONLY) {
+  if (flags & (PLAT_REGULAR_ONLY | PLAT_NO_FOLLOW)) {
     struct stat sb;
     int32_t err = 0;
     if (fstat(fd, &sb) != 0) {
       err = Err();
-    } else if (!S_ISREG(sb.st_mode)) {
+    } else if ((flags & PLAT_REGULAR_ONLY) && !S_ISREG(sb.st_mode)) {
       err = PLAT_NOT_REGULAR;
-    } else {
+    } else if ((flags & PLAT_NO_FOLLOW) && S_ISREG(sb.st_mode) && sb.st_nlink > 1) {
+      err = PLAT_LINKED;  // nothing was written: no O_TRUNC, and refused before any lock
+    } else if (flags & PLAT_REGULAR_ONLY) {
       const int fl = fcntl(fd, F_GETFL);
       if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = Err();
     }
@@ -178,6 +180,8 @@ bool Plat_IsBusy(int32_t err) { return err == EWOULDBLOCK || err == EAGAIN; }
 bool Plat_IsMissing(int32_t err) { return err == ENOENT; }
 
 bool Plat_IsExisting(int32_t err) { return err == EEXIST; }
+
+bool Plat_IsLink(int32_t err) { return err == ELOOP || err == PLAT_LINKED; }
 
 int32_t Plat_Stat(const char* path, PlatStat* st) {
   struct stat sb;

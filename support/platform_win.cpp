@@ -20,6 +20,7 @@
 namespace {
 
 static_assert(PLAT_NOT_REGULAR == ERROR_BAD_FILE_TYPE, "the not-regular error of platform.h");
+static_assert(PLAT_LINKED == ERROR_TOO_MANY_LINKS, "the linked error of platform.h");
 
 // Paths longer than this many UTF-16 units are refused.
 constexpr int kPathMax = 1024;
@@ -80,6 +81,12 @@ int32_t Open(const char* path, uint32_t flags, PlatFile* file) {
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       CloseHandle(h);
       return ERROR_CANT_ACCESS_FILE;
+    }
+    // A file with another name as well (a hard link): refused before
+    // anything is written through this one.
+    if (info.nNumberOfLinks > 1) {
+      CloseHandle(h);
+      return PLAT_LINKED;
     }
   }
   *file = reinterpret_cast<PlatFile>(h);
@@ -291,6 +298,10 @@ bool Plat_IsMissing(int32_t err) {
 
 bool Plat_IsExisting(int32_t err) {
   return err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS;
+}
+
+bool Plat_IsLink(int32_t err) {
+  return err == ERROR_CANT_ACCESS_FILE || err == ERROR_CANT_RESOLVE_FILENAME || err == PLAT_LINKED;
 }
 
 int32_t Plat_Stat(const char* path, PlatStat* st) {

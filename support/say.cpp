@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "support/args.h"
+#include "support/platform.h"
 #include "support/test_seams.h"
 #include "support/text.h"
 
@@ -79,6 +80,21 @@ const char* Say_CauseText() { return g_cause; }
 void Say_TakeCause(char (&out)[SAY_TEXT], const char* fallback) {
   CopyText(out, g_cause[0] ? g_cause : fallback);
   g_cause[0] = '\0';
+}
+
+const char* Say_FileError(int32_t err, char* buf, size_t size) {
+  if (size == 0) return buf;
+  Plat_ErrorText(err, buf, size);
+  const char* hint = "";
+  if (err == PLAT_LINKED)
+    hint =
+        " (a hard link: the file has another name as well; remove this name, the file stays "
+        "under the other, and a run makes a file of its own)";
+  else if (Plat_IsLink(err))
+    hint = " (a symbolic link: remove it, and a run makes a file of its own)";
+  const size_t len = strlen(buf);
+  snprintf(buf + len, size - len, "%s", hint);
+  return buf;
 }
 
 void Say_Row(const char* what, const char* key, const char* cause) {

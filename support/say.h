@@ -17,6 +17,8 @@
 // table (the sixteen first; later ones are summed as "other causes").
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 // One line "velmarkon: TEXT" at once (printf-style).
@@ -32,6 +34,11 @@ const char* Say_CauseText();
 // was set).
 enum { SAY_TEXT = 400 };
 void Say_TakeCause(char (&out)[SAY_TEXT], const char* fallback);
+
+// The system's text of err, an error of a file (Plat_ErrorText), into buf;
+// when it says that a link stands at the file's name (Plat_IsLink), what to
+// do about it follows in parentheses. Returns buf.
+const char* Say_FileError(int32_t err, char* buf, size_t size);
 
 // A row (key) that failed as what says ("not sent", "sent, not released",
 // ...) for cause.

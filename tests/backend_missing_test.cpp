@@ -37,7 +37,7 @@ TEST_F(BackendMissingTest, RunRefusesAnOdbcNet8WithItsOwnEntryAndExitStatus) {
     testing::internal::CaptureStderr();
     const int status = Download_Main(3, args, &none);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 5) << net8;
+    EXPECT_EQ(status, ExitFor(5, DB_BACKEND_MISSING)) << net8;
     EXPECT_NE(status, ExitStatus(SQL_NO_SUCH_DATABASE));
     std::vector<std::string> want = {"dbConnect|DB-Schnittstelle nicht im Programm|-12283"};
     EXPECT_EQ(LogEntries(tree_.log()), want) << net8;

@@ -2,12 +2,15 @@
 // keywords, the dispatch order, result rules, log entries and exit status.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/download_main.h"
+#include "support/test_seams.h"
 #include "tests/test_env.h"
 
 namespace {
@@ -151,8 +154,8 @@ TEST_F(DriverTest, ArgumentsAreCutToTheirFields) {
 }
 
 TEST_F(DriverTest, WrongArgumentCountFails) {
-  EXPECT_EQ(Run({}), 255);
-  EXPECT_EQ(Run({"M1", "Kvs501Apk", "extra"}), 255);
+  EXPECT_EQ(Run({}), ExitFor(255, -1));
+  EXPECT_EQ(Run({"M1", "Kvs501Apk", "extra"}), ExitFor(255, -1));
   EXPECT_EQ(g.trace, "");
   std::vector<std::string> want = {
       "Download_Main|Anzahl der Parametern|-1", "Download_Main|fehlerhaft beendet|-1",
@@ -167,7 +170,7 @@ TEST_F(DriverTest, BlankMarkerIsRefused) {
   for (const std::vector<const char*>& args :
        {std::vector<const char*>{""}, {"   "}, {"", "Kvs501Apk"}}) {
     std::remove(tree_.log().c_str());
-    EXPECT_EQ(Run(args), 255);
+    EXPECT_EQ(Run(args), ExitFor(255, -1));
     std::vector<std::string> want = {"Download_Main|Downloadkennung fehlt|-1",
                                      "Download_Main|fehlerhaft beendet|-1"};
     EXPECT_EQ(Log(), want);
@@ -175,8 +178,65 @@ TEST_F(DriverTest, BlankMarkerIsRefused) {
   EXPECT_EQ(g.trace, "");
 }
 
+// A bound from the environment that is no whole number within its range
+// (a unit, a sign, a blank, a fraction, an exponent, too large to read) is
+// refused before anything runs, as a wrong argument is, with a line that
+// names the variable, the value and the range; unset or empty is the
+// default.
+TEST_F(DriverTest, BoundsFromTheEnvironmentOutsideTheirRangeRefuseTheRun) {
+  const struct {
+    const char* name;
+    const EnvBound* bound;
+    std::vector<const char*> refused;
+    std::vector<std::pair<const char*, int64_t>> taken;
+  } vars[] = {
+      {"VELMARKON_DB_TIMEOUT",
+       &kDbTimeoutBound,
+       {"0", "-1", "1e9", "abc", "5s", "2.5", "86401", "+5", " 5", "99999999999999999999"},
+       {{"", 120}, {"1", 1}, {"86400", 86400}, {"007", 7}}},
+      {"VELMARKON_LOG_MAX_BYTES",
+       &kLogMaxBytesBound,
+       {"0", "-1", "abc", "1e3", "10 ", "1k", "1000000001", "99999999999999999999"},
+       {{"", 450000}, {"1", 1}, {"1000000000", 1000000000}}},
+  };
+  std::string err;
+  auto run = [&](const char* name, const char* value) {
+    std::remove(tree_.log().c_str());
+    g.trace.clear();
+    Plat_SetEnv(name, value);
+    testing::internal::CaptureStderr();
+    const int status = Run({"M1", "Kvs521Ubg"});
+    err = testing::internal::GetCapturedStderr();
+    Plat_SetEnv(name, nullptr);
+    return status;
+  };
+  for (const auto& v : vars) {
+    std::vector<std::pair<const char*, int64_t>> values = v.taken;  // -1: refused
+    for (const char* value : v.refused) values.emplace_back(value, -1);
+    for (const auto& [value, want] : values) {
+      SCOPED_TRACE(std::string(v.name) + "=\"" + value + "\"");
+      int64_t taken = 0;
+      Plat_SetEnv(v.name, value);
+      EXPECT_EQ(Run_EnvBound(*v.bound, &taken), want >= 0);
+      EXPECT_EQ(taken, want >= 0 ? want : v.bound->dflt);
+      const std::string said = std::string(v.name) + "=\"" + value + "\" is refused";
+      EXPECT_EQ(run(v.name, value), want >= 0 ? 0 : ExitFor(255, -1)) << err;
+      EXPECT_EQ(g.trace, want >= 0 ? "Ubg_Dnl(M1) " : "");
+      EXPECT_EQ(Log(), want >= 0 ? std::vector<std::string>{}
+                                 : std::vector<std::string>{
+                                       "Download_Main|Umgebungsvariable ungueltig|-1"});
+      EXPECT_EQ(err.find(said) != std::string::npos, want < 0) << err;
+    }
+  }
+  // The range and the default, as the operator reads them.
+  run("VELMARKON_DB_TIMEOUT", "5s");
+  EXPECT_EQ(err,
+            "velmarkon: VELMARKON_DB_TIMEOUT=\"5s\" is refused: a whole number of seconds from 1 "
+            "to 86400 is expected (unset: 120); nothing done\n");
+}
+
 TEST_F(DriverTest, UnknownKeywordFailsTheRun) {
-  EXPECT_EQ(Run({"M1", "kvs501apk"}), 255);
+  EXPECT_EQ(Run({"M1", "kvs501apk"}), ExitFor(255, -1));
   EXPECT_EQ(g.trace, "");
   std::vector<std::string> want = {"Get_Download|Download->unbekannte Tabelle|0",
                                    "Download_Main|fehlerhaft beendet|-1"};
@@ -185,9 +245,9 @@ TEST_F(DriverTest, UnknownKeywordFailsTheRun) {
 
 TEST_F(DriverTest, ResultOfTheDownloadIsTheExitStatus) {
   g.result[APP] = 1403;
-  EXPECT_EQ(Run({"M1", "Kvs504App"}), 123);
+  EXPECT_EQ(Run({"M1", "Kvs504App"}), ExitFor(123, 1403));
   g.result[APP] = -1;
-  EXPECT_EQ(Run({"M1", "Kvs504App"}), 255);
+  EXPECT_EQ(Run({"M1", "Kvs504App"}), ExitFor(255, -1));
 }
 
 TEST_F(DriverTest, UpdateRequestRunsWhatIsRequestedInTheFixedOrder) {
@@ -255,7 +315,7 @@ TEST_F(DriverTest, FailingDownloadIsNotHiddenByTheStepsAfterIt) {
 
 TEST_F(DriverTest, MissingRequestIsReportedTwiceAndNotReset) {
   g.read_rc = 1403;
-  EXPECT_EQ(Run({"M1"}), 123);
+  EXPECT_EQ(Run({"M1"}), ExitFor(123, 1403));
   EXPECT_EQ(g.trace, "Upd_PKeyReadk ");
   std::vector<std::string> want = {"Download_Main|Upd_PKeyReadk|1403",
                                    "Download_Main|fehlerhaft beendet|1403"};
@@ -276,16 +336,19 @@ TEST_F(DriverTest, ProgramBuildWiresNoDoubles) {
   DownloadEntries none = kDoubles;
   none.tables[0].dnl = nullptr;
   const char* args[] = {"velmarkon", "M1", "Kvs501Apk"};
-  EXPECT_EQ(Download_Main(3, args, &none), 255);
+  EXPECT_EQ(Download_Main(3, args, &none), ExitFor(255, -1));
   EXPECT_EQ(Log().back(), "Apk_Dnl|nicht verfuegbar|-1");
 }
 
-TEST(DriverRules, ExitStatusIsTheLowByteButNeverZeroForAFailure) {
+// POSIX: the low byte, never 0 for a failure. Windows: the result itself,
+// all 32 bits of it.
+TEST(DriverRules, ExitStatusIsTheLowByteOnPosixAndTheResultOnWindows) {
   struct {
     int32_t result;
-    int status;
-  } cases[] = {{0, 0}, {-1, 255}, {1403, 123}, {256, 1}, {-256, 1}, {-942, 82}, {5, 5}};
-  for (auto c : cases) EXPECT_EQ(ExitStatus(c.result), c.status) << c.result;
+    int posix;
+  } cases[] = {{0, 0}, {-1, 255},     {1403, 123},   {256, 1},    {-256, 1},      {-942, 82},
+               {5, 5}, {-12154, 134}, {-12609, 191}, {-12283, 5}, {INT32_MIN, 1}, {INT32_MAX, 255}};
+  for (auto c : cases) EXPECT_EQ(ExitStatus(c.result), ExitFor(c.posix, c.result)) << c.result;
 }
 
 TEST(DriverRules, StartFieldSortsAfterItsBlanks) {

@@ -268,7 +268,10 @@ TEST(LogOpenFaultTest, EntriesGoToStderrAndTheRunSaysSo) {
   EXPECT_EQ(status, EXIT_FAILURES_LOGGED);
   EXPECT_EQ(Msg_Unwritten() - unwritten, 2);
   EXPECT_FALSE(FileExists(tree.log()));
-  const std::string lead = "velmarkon: log entry not written to " MSG_FILE_PATH ":\r\n";
+  // After the log's name, why: the system's text of the error.
+  char why[160];
+  const std::string lead = "velmarkon: log entry not written to " MSG_FILE_PATH ": " +
+                           std::string(Plat_ErrorText(kOpenError, why, sizeof why)) + ":\r\n";
   ASSERT_EQ(err.rfind(lead, 0), 0u) << err;
   EXPECT_NE(err.find("Message____: IP-Ermitteln\r\nFunktion___: ReadFile\r\nErrorCode__: 1403\r\n"),
             std::string::npos)

@@ -196,6 +196,38 @@ TEST_F(WindowsLogTest, RotationWaitsForTheOldLogAndRenamesTheClosedLog) {
   EXPECT_EQ(LogEntries(log_), std::vector<std::string>{"Fn|after|0"});
 }
 
+// The program's exit code is the run's result itself, all 32 bits of it,
+// as a caller tests it (%ERRORLEVEL%); a failure logged under a result of
+// 0 keeps its status of its own.
+TEST(WindowsProcesses, ExitCodeIsTheRunsResult) {
+  struct Case {
+    const char* what;
+    const char* args;
+    const char* env;
+    void (*prepare)(TestTree& t);
+    int code;
+  } cases[] = {
+      {"every row sent", "M1 Kvs521Ubg", "", nullptr, 0},
+      {"a row without terminal group", "M1 Kvs521Ubg", "",
+       [](TestTree& t) { ReleasingTables()[4].Insert(t, "1001", "M1", "NEU", "x", "FB99"); }, 3},
+      {"an unknown table", "M1 kvs521ubg", "", nullptr, -1},
+      {"a bound with a unit", "M1 Kvs521Ubg", "VELMARKON_DB_TIMEOUT=5s", nullptr, -1},
+      {"no update request", "M1", "", nullptr, 1403},
+      {"no database", "M1 Kvs521Ubg", "",
+       [](TestTree& t) { t.WriteConfig("bde", "x", "sqlite:gone.db"); }, -12154},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestTree tree;
+    tree.CreateDb();
+    AddTerminalGroups(tree);
+    ReleasingTables()[4].Insert(tree, "1000", "M1", "NEU");
+    if (c.prepare) c.prepare(tree);
+    Ran r = RunProgram("velmarkon", c.args, c.env);
+    EXPECT_EQ(r.status, c.code) << r.err;
+  }
+}
+
 // A run waits for the run lock another run holds; the process killed while
 // it waits gives the killed status, and the arguments arrive as they were
 // given, blanks, quotes, backslashes and Windows-1252 text included.

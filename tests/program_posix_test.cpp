@@ -23,6 +23,8 @@
 
 #include "download/frame.h"
 #include "run/download_main.h"
+#include "run/last_run.h"
+#include "run/run_history.h"
 #include "run/run_lock.h"
 #include "support/platform.h"
 #include "tests/fault_fs.h"
@@ -452,21 +454,28 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
     }
     EXPECT_EQ(Marked("M1"), c.marked);
     for (const char* args : {"", "--history"})
-      EXPECT_NE(RunProgram("velmarkon-status", args).status, -1) << "velmarkon-status " << args;
+      EXPECT_NE(RunProgram("velmarkon-status", args).status, kNotEnded)
+          << "velmarkon-status " << args;
     fs::remove_all(path);
   }
 }
 
-// A log that earlier runs left larger than VELMARKON_LOG_MAX_BYTES (a
-// value that is no number: 450,000 bytes) goes to Velmarkon.old at the
-// run's first entry; a smaller one is appended to.
+// A log that earlier runs left larger than VELMARKON_LOG_MAX_BYTES goes to
+// Velmarkon.old at the run's first entry; a smaller one is appended to. A
+// value that is no number refuses the run and rotates nothing: its entry
+// is added to the log as it is, and the refused start is recorded as a
+// refused argument is, with status 255 and no table.
 TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
+  const std::vector<std::string> keyword = {"Get_Download|Download->unbekannte Tabelle|0",
+                                            "Download_Main|fehlerhaft beendet|-1"};
   struct Case {
     const char* env;
     bool rotated;
-  } cases[] = {{"VELMARKON_LOG_MAX_BYTES=2999", true},
-               {"VELMARKON_LOG_MAX_BYTES=3000", false},
-               {"VELMARKON_LOG_MAX_BYTES=1k", false}};
+    std::vector<std::string> entries;  // of this run
+  } cases[] = {
+      {"VELMARKON_LOG_MAX_BYTES=2999", true, keyword},
+      {"VELMARKON_LOG_MAX_BYTES=3000", false, keyword},
+      {"VELMARKON_LOG_MAX_BYTES=1k", false, {"Download_Main|Umgebungsvariable ungueltig|-1"}}};
   const std::string earlier(3000, 'x'), old = tree_.work() + "/Msg/Velmarkon.old";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
@@ -477,8 +486,17 @@ TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
     EXPECT_EQ(RunProgram(run).status, 255);
     EXPECT_EQ(FileExists(old) && ReadFileBytes(old) == earlier, c.rotated);
     EXPECT_EQ(ReadFileBytes(tree_.log()).rfind(earlier, 0) == 0, !c.rotated);
-    EXPECT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log(), c.entries);
   }
+  LastRun last;
+  RunHistEntry runs[3];
+  int n = 0;
+  ASSERT_EQ(LastRun_Read((tree_.work() + "/Msg/Velmarkon.run").c_str(), &last), 0);
+  ASSERT_EQ(RunHist_Read((tree_.work() + "/Msg/Velmarkon.hist").c_str(), runs, 3, &n), 0);
+  EXPECT_EQ(last.status, 255);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(runs[n - 1].status, 255);
+  EXPECT_EQ(runs[n - 1].tables, 0);
 }
 
 // Two runs started together on the same marked rows: one after the other,

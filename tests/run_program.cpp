@@ -55,7 +55,7 @@ Ran RunProgram(const std::string& program, const std::string& args, const std::s
   argv.push_back(nullptr);
   const std::string out = base + ".out", err = base + ".err";
   int64_t pid = 0;
-  Ran r{-1, "", ""};
+  Ran r{kNotEnded, "", ""};
   if (Plat_SpawnRedirected(argv.data(), out.c_str(), err.c_str(), &pid) == 0) {
     int status = 0;
     if (Plat_Wait(pid, 120000, &status) == 0) {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "db/session.h"
 #include "run/about.h"
 #include "run/last_run.h"
+#include "run/run_lock.h"
 #include "support/platform.h"
 #include "tests/run_program.h"
 #include "tests/test_env.h"
@@ -285,11 +288,12 @@ TEST_F(StatusRunTest, LogEntriesCountAgainstTheLastCleanRun) {
 TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   const std::string state = tree_.work() + "/Msg/Velmarkon.run";
   EXPECT_NE(Status("--history").out.find("  no run on record\n"), std::string::npos);
+  const int refused = ExitFor(255, -1);
   Ran bad = RunProgram("velmarkon", "DEMO kvs501apk");
-  EXPECT_EQ(bad.status, 255);
+  EXPECT_EQ(bad.status, refused);
   LastRun run;
   ASSERT_EQ(LastRun_Read(state.c_str(), &run), 0);
-  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.status, refused);
   EXPECT_STREQ(run.clean_end, "");
   EXPECT_EQ(Status().status, kLog);
 
@@ -314,7 +318,9 @@ TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   const size_t good_at = hist.out.find(
       "  status 0    DEMO Kvs501Apk\n      Kvs501Apk fetched=3 written=3 released=3 "
       "left-marked=0 failures=0  ");
-  EXPECT_LT(good_at, hist.out.find("  status 255  DEMO kvs501apk\n")) << hist.out;
+  char bad_line[64];
+  snprintf(bad_line, sizeof bad_line, "  status %-3d  DEMO kvs501apk\n", refused);
+  EXPECT_LT(good_at, hist.out.find(bad_line)) << hist.out;
   Ran json = Status("--history --json");
   EXPECT_TRUE(JsonCheck(json.out).Ok()) << json.out;
   EXPECT_NE(
@@ -392,6 +398,51 @@ TEST_F(StatusRunTest, NagiosAndPrometheusForms) {
   EXPECT_EQ(system(("promtool check metrics < '" + file + "'").c_str()), 0) << m.out;
 }
 
+// What a tree holds: every file by its path with its size, time and a hash
+// of its bytes; every folder by its path (a folder's time changes with the
+// file the check tries it with, made and removed at once).
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+  std::map<std::string, std::string> found;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    std::string what = "folder";
+    if (e.is_regular_file())
+      what = std::to_string(e.file_size()) + " bytes, time " +
+             std::to_string(e.last_write_time().time_since_epoch().count()) + ", hash " +
+             std::to_string(std::hash<std::string>()(ReadFileBytes(e.path().string())));
+    found[e.path().string()] = what;
+  }
+  return found;
+}
+
+// velmarkon-status changes nothing, the preflight included: no file is
+// made (the run lock's file neither) and none changed (the database keeps
+// the journal mode the schema gave it), before the first run and after a
+// run that left its lock file, its state and its history, with the holder
+// file of a run that was killed.
+TEST_F(StatusRunTest, TheStatusAndThePreflightLeaveTheTreeAsTheyFoundIt) {
+  for (bool ran : {false, true}) {
+    SCOPED_TRACE(ran ? "after a run" : "before the first run");
+    if (ran) {
+      ASSERT_EQ(RunProgram("velmarkon", "DEMO Kvs501Apk").status, 0);
+      WriteFileBytes(tree_.work() + "/velmarkon.holder", "1234 20261213100002\n");
+    }
+    for (const char* args : {"--check", "", "--json", "--history"}) {
+      SCOPED_TRACE(args);
+      const auto before = Snapshot(tree_.root());
+      Ran r = Status(args);
+      EXPECT_NE(r.status, kNotEnded);
+      EXPECT_EQ(Snapshot(tree_.root()), before);
+      if (std::string(args) == "--check") {
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find(ran ? RUN_LOCK_FILE " is free\n"
+                                 : RUN_LOCK_FILE " is free (a run makes it)\n"),
+                  std::string::npos)
+            << r.out;
+      }
+    }
+  }
+}
+
 // --check: the demo tree passes; each broken set-up names its problem.
 TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
   Ran good = Status("--check");
@@ -425,6 +476,12 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
       {"no send-buffer folder", [](TestTree& t) { std::filesystem::remove_all(t.buff()); },
        "PROBLEM  send buffers"},
       {"the run lock held", nullptr, "PROBLEM  run lock"},
+      {"a second name at the run lock",
+       [](TestTree& t) {
+         std::filesystem::create_hard_link(t.root() + "/files/korvantis.ini",
+                                           t.work() + "/velmarkon.lck");
+       },
+       "(a hard link: the file has another name as well"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -450,7 +507,8 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
 }
 
 // Each program answers --help and --version, and its wrong usage goes to
-// standard error with exit status 2 (velmarkon keeps its logged 255).
+// standard error with exit status 2 (velmarkon keeps its logged -1: 255 on
+// POSIX).
 TEST(ProgramOptionsTest, HelpVersionAndWrongUsage) {
   TestTree tree;  // no configuration: help and version must not need one
   char backends[64];
@@ -481,7 +539,7 @@ TEST(ProgramOptionsTest, HelpVersionAndWrongUsage) {
   EXPECT_FALSE(FileExists(tree.log())) << "help and version run no download";
   tree.CreateDb();
   Ran none = RunProgram("velmarkon", "");
-  EXPECT_EQ(none.status, 255);
+  EXPECT_EQ(none.status, ExitFor(255, -1));
   EXPECT_TRUE(FileExists(tree.log()));
 }
 

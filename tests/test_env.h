@@ -9,6 +9,7 @@
 // names it through ODBC. Test SQL runs on both when it stays portable.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -72,6 +73,17 @@ void AddGroupPerArea(const TestTree& tree);
 // The log entries' "Funktion___/Message____/ErrorCode__" lines as
 // "function|message|code", in file order.
 std::vector<std::string> LogEntries(const std::string& path);
+
+// The exit status a caller sees for a run whose result is result: on
+// Windows the result itself, elsewhere posix (its low 8 bits, which the
+// test writes out).
+constexpr int ExitFor(int posix, int32_t result) {
+#if defined(_WIN32)
+  return (void)posix, static_cast<int>(result);
+#else
+  return (void)result, posix;
+#endif
+}
 
 // A run summary line without its closing " seconds=S.T" (whose form is
 // checked: a line without it comes back as it was).

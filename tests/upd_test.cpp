@@ -121,7 +121,7 @@ TEST_F(UpdRunTest, CostCentreRequestSendsTheListAndIsReset) {
 }
 
 TEST_F(UpdRunTest, MissingRequestEndsTheRunWith1403) {
-  EXPECT_EQ(Run({"M1"}), 123);
+  EXPECT_EQ(Run({"M1"}), ExitFor(123, 1403));
   std::vector<std::string> want = {"Download_Main|Upd_PKeyReadk|1403",
                                    "Download_Main|fehlerhaft beendet|1403"};
   EXPECT_EQ(LogEntries(tree_.log()), want);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "db/connect.h"
 #include "run/about.h"
 #include "run/download_main.h"
 #include "run/last_run.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     About_PrintVersion("velmarkon-status");
     return 0;
   }
+  Db_SetReadOnly(true);  // it reads only: the database file stays as it is
   Options o;
   bool nagios = false;
   for (int i = 1; i < argc; ++i) nagios = nagios || strcmp(argv[i], "--nagios") == 0;

@@ -24,6 +24,7 @@
 #include "db/backend/backend.h"
 #include "db/backend/dialect.h"
 #include "db/backend/sqlite_functions.h"
+#include "db/connect.h"
 #include "support/cp1252.h"
 #include "support/platform.h"
 
@@ -155,8 +156,9 @@ class SqliteBackend final : public DbBackend {
     sqlite3_busy_timeout(db_, lock_wait_ms_);
     int32_t code = SqliteFunctions_Register(db_) == SQLITE_OK ? SQL_OK : -(20000 + SQLITE_ERROR);
     // WAL lets other programs read while the session writes; FULL makes
-    // every commit durable on return.
-    if (code == SQL_OK) code = Run("PRAGMA journal_mode=WAL");
+    // every commit durable on return. A session that only reads leaves the
+    // file's mode as it is (a run makes it WAL).
+    if (code == SQL_OK && !Db_ReadOnly()) code = Run("PRAGMA journal_mode=WAL");
     if (code == SQL_OK) code = Run("PRAGMA synchronous=FULL");
     // Memory is bounded by the page caches, not by the rows: a cursor's copy
     // beyond its cache goes to a temporary file.

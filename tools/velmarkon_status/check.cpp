@@ -1,10 +1,12 @@
 // velmarkon-status --check: the preflight that tells a site whether a run can
 // work before it runs. One check after the other, each one line (ok, or the
 // problem and what to do about it); the database checks only when it can be
-// reached. It reads only and writes no log entry: the folders are tried
-// with a file of its own that it removes again, the run lock is taken
-// without waiting and given back at once (its file, which runs leave in
-// place, is made when missing).
+// reached. It changes nothing and writes no log entry: the folders are
+// tried with a file of its own that it removes again; the run lock is tried
+// without waiting and let go at once, its file neither made nor a holder
+// named (a missing lock file is made by the run, so the working folder is
+// tried instead); the embedded database is read in the journal mode its
+// file has.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +23,7 @@
 #include "sendbuf/snddnl.h"
 #include "support/ini.h"
 #include "support/platform.h"
+#include "support/say.h"
 #include "tools/velmarkon_status/report.h"
 
 namespace {
@@ -194,18 +197,25 @@ void CostCentres() {
             "end all but one of their assignments in Kvs537Ksg");
 }
 
-// A folder the program writes: there, writable (a file of the check's own
-// made and removed), with room.
-void Folder(const char* check, const char* dir) {
-  char probe[300], text[160];
+// Whether the account may make a file in dir: a file of the check's own,
+// made and removed at once. 0 or the system's error.
+int32_t TryWrite(const char* dir) {
+  char probe[300];
   snprintf(probe, sizeof probe, "%s" PLAT_SEP ".velmarkon-check.%d", dir,
            static_cast<int>(Plat_Pid()));
   PlatFile f;
-  int32_t err = Plat_Open(probe, PLAT_WRITE | PLAT_NEW | PLAT_NO_FOLLOW, &f);
+  const int32_t err = Plat_Open(probe, PLAT_WRITE | PLAT_NEW | PLAT_NO_FOLLOW, &f);
   if (err == 0) {
     Plat_Close(f);
     Plat_Remove(probe);
   }
+  return err;
+}
+
+// A folder the program writes: there, writable, with room.
+void Folder(const char* check, const char* dir) {
+  char text[160];
+  const int32_t err = TryWrite(dir);
   if (err != 0) {
     Problem(check, std::string(dir) + ": " + Plat_ErrorText(err, text, sizeof text),
             "make the folder and let the account that runs the job write it");
@@ -222,17 +232,25 @@ void Folder(const char* check, const char* dir) {
 }
 
 void Lock() {
-  RunLock_SetWait(0);
-  const int32_t err = RunLock_Take();
-  RunLock_Release();
-  char text[160];
-  if (err == 0)
+  bool missing = false;
+  int32_t err = RunLock_Probe(&missing);
+  const bool made = err == 0 && missing;  // by the run, in the working folder
+  if (made) err = TryWrite(".");
+  char text[320];
+  if (made && err != 0)
+    Problem("run lock",
+            std::string(RUN_LOCK_FILE " is not there, and the working folder takes no file: ") +
+                Plat_ErrorText(err, text, sizeof text),
+            "let the account that runs the job write the working folder");
+  else if (made)
+    Ok("run lock", RUN_LOCK_FILE " is free (a run makes it)");
+  else if (err == 0)
     Ok("run lock", RUN_LOCK_FILE " is free");
   else if (Plat_IsBusy(err))
     Problem("run lock", RUN_LOCK_FILE " is held: a run is under way now",
             "wait for it, or find a hanging run");
   else
-    Problem("run lock", std::string(RUN_LOCK_FILE ": ") + Plat_ErrorText(err, text, sizeof text),
+    Problem("run lock", std::string(RUN_LOCK_FILE ": ") + Say_FileError(err, text, sizeof text),
             "let the account write the working folder; remove what stands at the name");
 }
 
