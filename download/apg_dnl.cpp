@@ -19,7 +19,7 @@ const TableDownload<ApgRow> kApg = {
     .name = "Apg_Dnl", .table = "Kvs530Apg",
     .open_failure = "fehlerhafter Apg_OpenDnl", .fetch_failure = "fehlerhafter Apg_FetchDnl",
     .read_failure = "Lesefehler ApgSatz", .send_failure = "Fehler beim Senden von ApgS\xE4tze",
-    DNL_FUNCTIONS(Apg), .release = Apg_Frei, .rows_repeat = true,
+    DNL_FUNCTIONS(Apg), .release = Apg_Frei, .rows_repeat = true, .rows_unfetchable = true,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "db/session.h"
+#include "db/status.h"
 #include "support/msg.h"
 #include "support/say.h"
 
@@ -92,6 +93,19 @@ void Dnl_RowDone(DnlFrame* f, const char* key, bool released) {
   Grp_Row(&f->group, key, released);
 }
 
+void Dnl_Unfetched(DnlFrame* f) {
+  if (Status_OpenUnfetched(f->run.marker) != 0) return;  // best effort: nothing to tell
+  char group[11], marker[9];
+  int32_t rc;
+  while ((rc = Status_FetchUnfetched(group, marker)) == 0 || Sql_RowFailed()) {
+    ++f->run.unfetched;
+    Say_Row("marked but never fetched", group,
+            "it has no cost-centre assignment valid today (Kvs537Ksg), which the download needs "
+            "to select it: give the group one");
+  }
+  Status_CloseUnfetched();
+}
+
 bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed, bool key_failed) {
   DnlRun* run = &f->run;
   char text[SAY_TEXT];
@@ -110,8 +124,10 @@ bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed, bool
   Grp_End(&f->group);
   if (key_failed && run->releases) {
     Msg_Report(run->name, f->send_failure, got);
-    snprintf(text, sizeof text, "its key cannot be read as stored (%s), so it would address "
-             "another row", Sql_CodeText(got));
+    snprintf(text, sizeof text,
+             "its key cannot be read as stored (%s), so it would address "
+             "another row",
+             Sql_CodeText(got));
     Say_Row("not sent", key, text);
     return !f->stop_at_failure;
   }

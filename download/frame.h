@@ -70,6 +70,10 @@ struct TableDownload {
   // cost-centre assignment valid today): a later copy finds the row released
   // by this download, which is neither logged nor counted again.
   bool rows_repeat = false;
+  // Marked rows the cursor cannot deliver (a workplace group without an
+  // assignment valid today): counted and named at the download's end,
+  // beside the log, so that they do not wait in silence.
+  bool rows_unfetchable = false;
 };
 
 // The cursor, formatter, route and key of table P, named as every table
@@ -120,6 +124,8 @@ int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel);
 void Dnl_Refused(DnlFrame* f, const char* key, int32_t rc);
 // The row is done; released: by this run, its release waits for the commit.
 void Dnl_RowDone(DnlFrame* f, const char* key, bool released);
+// The marked rows the cursor could not deliver, counted and said.
+void Dnl_Unfetched(DnlFrame* f);
 // A fetch that failed (got): the row's values cannot be read (row_failed;
 // key_failed: its key among them), or the cursor cannot go on. False: the
 // download ends here.
@@ -287,8 +293,7 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     h->formatted = false;
     h->written = false;
     if (got != 0) {
-      go = Dnl_SendHeld(t, &f, held, &nheld) &&
-           Dnl_Unread(&f, h->key, got, row_failed, key_failed);
+      go = Dnl_SendHeld(t, &f, held, &nheld) && Dnl_Unread(&f, h->key, got, row_failed, key_failed);
     } else if (hold) {
       go = Dnl_Hold(t, &f, held, &nheld);
     } else {
@@ -299,6 +304,7 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
   Dnl_SendHeld(t, &f, held, &nheld);  // the rows held, if the download did not end
   Grp_End(&f.group);
   rc = t.close();
+  if (t.rows_unfetchable && f.result == 0) Dnl_Unfetched(&f);
   Dnl_Finish(&f.run);
   return f.result != 0 ? f.result : rc;
 }

@@ -71,9 +71,11 @@ void Dnl_Finish(DnlRun* run) {
   fprintf(g_summary, "velmarkon: %s fetched=%d written=%d (", run->table, run->fetched, written);
   for (int i = 0; SndDnl_Count(i, &file, &n); ++i)
     fprintf(g_summary, "%sSndDnl%d.buf=%d", i ? " " : "", file, n);
-  fprintf(g_summary, ") released=%d left-marked=%d failures=%d seconds=%lld.%lld\n", run->released,
+  fprintf(g_summary, ") released=%d left-marked=%d failures=%d seconds=%lld.%lld", run->released,
           run->left, failures, static_cast<long long>(ms / 1000),
           static_cast<long long>(ms % 1000 / 100));
+  if (run->unfetched) fprintf(g_summary, " unfetched=%d", run->unfetched);
+  fputc('\n', g_summary);
   fflush(g_summary);
 }
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "download/summary.h"
 #include "run/download_main.h"
 #include "support/platform.h"
 #include "support/test_seams.h"
@@ -73,8 +74,20 @@ class WorkplaceRunTest : public ::testing::Test {
 };
 
 TEST_F(WorkplaceRunTest, BothKeywordsSendAndReleaseTheirRows) {
+  // A group marked without an assignment valid today, which the cursor
+  // cannot deliver, is counted and named beside the log; one of another
+  // marker is not this run's.
+  tree_.Exec(
+      "INSERT INTO Kvs530Apg (ApgApg, ApgFbe, ApgDna, ApgDwn) VALUES ('G3', 'FB01', 'NEU', "
+      "'M1'), ('G4', 'FB01', 'NEU', 'M2')");
   ASSERT_EQ(Run("Kvs530Apg"), 0);
   EXPECT_EQ(LogEntries(tree_.log()), std::vector<std::string>{});
+  ASSERT_NE(Dnl_Totals(0), nullptr);
+  EXPECT_EQ(Dnl_Totals(0)->unfetched, 1);
+  EXPECT_EQ(Dnl_Totals(0)->left, 1);
+  EXPECT_NE(std::string(Dnl_Totals(0)->cause).find("never fetched: it has no cost-centre "),
+            std::string::npos);
+  tree_.Exec("DELETE FROM Kvs530Apg WHERE ApgApg IN ('G3', 'G4')");
   // The group whose assignment ends today is still sent.
   std::string g1 = L("G1", 10) + L("Montage", 30) + L("Halle 1", 8) + L("FB01", 10) + L("4100", 7) +
                    B(10) + R("a", 10) + R("b", 20) + R("c", 30);
