@@ -321,6 +321,19 @@ int Recorded(int status) { return g_record ? g_record(status) : status; }
 
 void Run_SetRecorder(int (*record)(int exit_status)) { g_record = record; }
 
+// A run before this one that ended without letting the lock go (killed,
+// its history line never written) is added to the history now.
+static void RecordLostRun() {
+  RunLockHolder h;
+  if (!RunLock_Stale(&h)) return;
+  RunHist_WriteUnrecorded(RUN_HIST_FILE_PATH, h.pid, h.since, h.args);
+  Say("the run of process %ld, begun %.4s-%.2s-%.2s %.2s:%.2s:%.2s (%s), ended without a record "
+      "(killed, or the machine stopped): it is in the run history now; its rows not released "
+      "stay marked",
+      h.pid, h.since, h.since + 4, h.since + 6, h.since + 8, h.since + 10, h.since + 12,
+      h.args[0] ? h.args : "no arguments");
+}
+
 int Download_Main(int argc, const char* const* argv, const DownloadEntries* entries) {
   Msg_Init(FMSG | SMSG | DMSG, MSG_FILE_PATH);
   int64_t log_max = 0;
@@ -330,7 +343,7 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
   int refused = 0;
   if (!CommandLineFits(argc, argv, &refused) || !EnvironmentFits(&refused))
     return Recorded(refused);
-  int32_t err = RunLock_Take();
+  int32_t err = RunLock_Take(RunHist_Args());
   if (err != 0) {
     Msg_Report(
         "Download_Main",
@@ -344,6 +357,7 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
           Say_FileError(err, text, sizeof text));
     return Recorded(EXIT_RUN_LOCKED);
   }
+  RecordLostRun();
   Watch_Start(Run_DbTimeoutSeconds() * 1000, DatabaseStalled);
   int status = LockedRun(argc, argv, entries);
   Watch_Stop();

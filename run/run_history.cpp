@@ -175,6 +175,8 @@ void RunHist_Begin(int argc, const char* const* argv) {
   Clean(g_args);
 }
 
+const char* RunHist_Args() { return g_args; }
+
 int32_t RunHist_Write(const char* path, int exit_status) {
   char end[15];
   Now(end);
@@ -201,8 +203,8 @@ int32_t RunHist_WriteUnrecorded(const char* path, long pid, const char* start, c
   const long long seconds = static_cast<long long>(TimeOf(end) - TimeOf(begun));
   char line[RUN_HIST_LINE_MAX];
   int len = 0;
-  if (!Add(line, &len, "%s\t%s\t%lld.0\t%d\t%s\tended without a record (process %ld)\n", begun,
-           end, seconds > 0 ? seconds : 0, static_cast<int>(RUN_HIST_NO_RECORD), text, pid))
+  if (!Add(line, &len, "%s\t%s\t%lld.0\t%d\t%s\tended without a record (process %ld)\n", begun, end,
+           seconds > 0 ? seconds : 0, static_cast<int>(RUN_HIST_NO_RECORD), text, pid))
     return -1;
   return Append(path, line, len);
 }

@@ -73,6 +73,8 @@ struct RunHistEntry {
 // The run starts now with these arguments (argv[0] is the program's name,
 // left out); the frame's totals of an earlier run are forgotten.
 void RunHist_Begin(int argc, const char* const* argv);
+// Its arguments as the history shows them.
+const char* RunHist_Args();
 
 // Adds the run that ends now with exit_status (its cause from
 // LastRun_SetCause) to the history at path. Returns 0, or the system's

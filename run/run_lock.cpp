@@ -35,6 +35,8 @@ int32_t g_wait_ms = 10 * 60 * 1000;
 PlatFile g_lock = PLAT_NO_FILE;
 PlatFile g_folder = PLAT_NO_FILE;
 bool g_held = false;
+RunLockHolder g_stale;  // the holder file found when the lock was taken
+bool g_found_stale = false;
 
 // The wait goes on past its first attempt: said once, with the holder
 // when its file names one.
@@ -59,12 +61,28 @@ void SayWaiting(int* waits) {
         static_cast<int>(g_wait_ms / 1000));
 }
 
-// This process holds the lock since now.
-void NameHolder() {
+// The holder file an earlier run left, if any.
+bool FindStale(RunLockHolder* h) {
+  char text[200];
+  size_t len = 0;
+  if (Plat_ReadSmallFile(RUN_LOCK_HOLDER_FILE, text, sizeof text - 1, &len) != 0) return false;
+  text[len] = '\0';
+  int used = 0;
+  memset(h, 0, sizeof *h);
+  if (sscanf(text, "%ld %14[0-9]%n", &h->pid, h->since, &used) != 2 || strlen(h->since) != 14)
+    return false;
+  const char* args = text + used + (text[used] == ' ');
+  snprintf(h->args, sizeof h->args, "%.*s", static_cast<int>(strcspn(args, "\r\n")), args);
+  return true;
+}
+
+// This process holds the lock since now, for a run with these arguments.
+void NameHolder(const char* args) {
   char now[40], unused[9];
   Get_DateTime(now, unused, 4);
-  char text[64];
-  const int n = snprintf(text, sizeof text, "%d %.14s\n", static_cast<int>(Plat_Pid()), now);
+  char text[200];
+  const int n = snprintf(text, sizeof text, "%d %.14s%s%.127s\n", static_cast<int>(Plat_Pid()), now,
+                         args[0] ? " " : "", args);
   // Not synced: after a crash the next holder names itself anyway. A file
   // that cannot be replaced goes, so that no earlier holder is named.
   if (n <= 0 || static_cast<size_t>(n) >= sizeof text ||
@@ -103,7 +121,7 @@ int32_t TakeFolder(int64_t until, int* waits, PlatFile* f) {
 
 }  // namespace
 
-int32_t RunLock_Take() {
+int32_t RunLock_Take(const char* args) {
   if (g_held) return 0;
   const int64_t until = Plat_MonotonicMs() + g_wait_ms;
   PlatFile file = PLAT_NO_FILE, folder = PLAT_NO_FILE;
@@ -118,8 +136,14 @@ int32_t RunLock_Take() {
   g_lock = file;
   g_folder = folder;
   g_held = true;
-  NameHolder();
+  g_found_stale = FindStale(&g_stale);
+  NameHolder(args);
   return 0;
+}
+
+bool RunLock_Stale(RunLockHolder* out) {
+  if (g_found_stale) *out = g_stale;
+  return g_found_stale;
 }
 
 void RunLock_Release() {

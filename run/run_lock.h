@@ -7,8 +7,10 @@
 // different lock files and never wait for each other.
 //
 // The run that holds the lock names itself in a file beside it: its process
-// id and since when it holds the lock ("1234 20261213100002"). A run that
-// has to wait says once on stderr that it waits and for whom.
+// id, since when it holds the lock and its arguments ("1234 20261213100002
+// WERK1 Kvs530Apg"). A run that has to wait says once on stderr that it
+// waits and for whom. A holder file found by the run that takes the lock
+// names a run that ended without giving it back (killed): RunLock_Stale.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,16 @@
 // more than a third of a second is said on stderr, with the holder's
 // process id and time when its file names them. Once taken, the holder
 // file names this process (a file that cannot be written is no failure).
-int32_t RunLock_Take();
+int32_t RunLock_Take(const char* args = "");
+
+// The run an earlier holder file named, found when the lock was taken: a
+// run that ended without letting the lock go. False when there was none.
+struct RunLockHolder {
+  long pid;
+  char since[15];  // yyyymmddHHMMSS
+  char args[128];
+};
+bool RunLock_Stale(RunLockHolder* out);
 
 // Gives the lock back (nothing when it is not held); the holder file goes
 // before the lock.

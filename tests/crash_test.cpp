@@ -20,6 +20,7 @@
 #include "db/session.h"
 #include "download/frame.h"
 #include "run/download_main.h"
+#include "run/run_history.h"
 #include "support/msg.h"
 #include "support/platform.h"
 #include "support/test_seams.h"
@@ -232,10 +233,20 @@ TEST_F(CrashTest, KilledRunsLoseNothing) {
         tree_.Value("SELECT count(*) FROM " + c.Table() + " WHERE " + c.Dwn() + " IS NOT NULL"),
         "0")
         << c.keyword;
+  // A killed run that held the lock is in the run history, added by the next.
+  static RunHistEntry runs[RUN_HIST_RUNS];
+  int n = 0, lost = 0;
+  ASSERT_EQ(RunHist_Read(RUN_HIST_FILE_PATH, runs, RUN_HIST_RUNS, &n), 0);
+  for (int i = 0; i < n; ++i)
+    lost += runs[i].status == RUN_HIST_NO_RECORD &&
+            std::string(runs[i].cause).rfind("ended without a record (process ", 0) == 0 &&
+            std::string(runs[i].args).rfind("M1 Kvs", 0) == 0;
+  EXPECT_GT(lost, 0);
   printf(
       "[ crash    ] %d kills in %d rounds; %d records will have been sent twice; %d checks "
-      "found a part of a record a kill left at a file's end (a later run cut it off)\n",
-      killed, rounds, again, tails_);
+      "found a part of a record a kill left at a file's end (a later run cut it off); %d of "
+      "the last %d runs in the history ended without a record\n",
+      killed, rounds, again, tails_, lost, n);
 }
 
 }  // namespace
