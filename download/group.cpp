@@ -111,8 +111,10 @@ void Grp_End(DnlGroup* g) {
   if (g->run) Dnl_Progress(g->run);
   if (g->state != GroupState::kOpen) return;
   DnlRun* run = g->run;
-  // Every record of the group on the disk first, then the releases.
+  // Every record of the group on the disk first, and every log entry it
+  // made where it releases rows, then the releases.
   int32_t rc = SndDnl_Sync();
+  if (g->pending > 0) Msg_Flush();
   if (!run->releases) {  // the writer has reported a failed sync
     SndDnl_GroupDone();
     Close(g);

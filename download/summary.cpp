@@ -21,6 +21,7 @@ int g_ntotals = 0;
 
 void Dnl_Start(DnlRun* run, const char* name, const char* table, bool releases) {
   Say_ForgetFirst();
+  Msg_Hold(true);  // written with each group, before its releases are committed
   run->name = name;
   run->table = table;
   run->releases = releases;
@@ -41,6 +42,7 @@ void Dnl_Progress(DnlRun* run) {
 }
 
 void Dnl_Finish(DnlRun* run) {
+  Msg_Hold(false);
   Say_Rows(run->table);
   if (!run->releases) run->released = 0;
   // Rows this run fetched (a row the cursor repeated once) or found marked

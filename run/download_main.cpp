@@ -224,6 +224,7 @@ namespace {
 // group under way had not committed stays undone (the server rolls it back
 // when the connection goes); its records, if written, go again next run.
 void DatabaseStalled(const char* what) {
+  Msg_Hold(false);  // what a download held back goes first
   Msg_Report("Download_Main", "Datenbank antwortet nicht", SQL_RECEIVE_TIMEOUT);
   const int status = ExitStatus(SQL_RECEIVE_TIMEOUT);
   Say("the database did not answer within %d s (VELMARKON_DB_TIMEOUT) at: %.80s",

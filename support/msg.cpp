@@ -48,6 +48,14 @@ int32_t g_error = 0;        // why the entry at hand could not be written (0: un
 int64_t g_max_bytes = MSG_MAX_BYTES;
 bool g_size_checked = false;  // that entry has looked
 
+// Entries held for one write (Msg_Hold): their bytes, and where each ends.
+constexpr size_t kHeldBytes = 256 * 1024;
+constexpr int kHeldMax = 2048;
+bool g_holding = false;
+char g_held[kHeldBytes];
+size_t g_held_end[kHeldMax];
+int g_held_n = 0;
+
 // The rotation name: everything from the last '.' of the file-name part on is
 // replaced with ".old"; without a '.' ".old" is appended. Returns -1 when the
 // result does not fit.
@@ -182,6 +190,22 @@ void BuildDetail(const char* message, const char* funktion, int32_t code, char* 
            static_cast<int>(msg_keep), message, static_cast<int>(fn_keep), funktion, code_text);
 }
 
+// Opens the log for the next entry: rotated first where it is full (or
+// was left larger than its bound by earlier runs), then held, at its end.
+// False when the entry cannot be written (g_error says why).
+bool Open(PlatFile* f) {
+  const bool large = TooLargeAtStart();
+  if ((large || g_count > g_max_count) && Rotate() != 0) return false;
+  int64_t end = 0;
+  return OpenHeld(g_file_name, true, f) == 0 && Done(Plat_SeekEnd(*f, &end));
+}
+
+// Closes the log after an entry; true when all of it went well.
+bool Closed(PlatFile f, bool ok) {
+  if (f != PLAT_NO_FILE && !Done(Plat_Close(f))) ok = false;
+  return ok;
+}
+
 }  // namespace
 
 void Msg_Init(int32_t level, const char* file_name) {
@@ -233,16 +257,23 @@ void Msg_Write(const LogEntry* entry) {
     return;
   }
 
-  // A log too large from earlier runs is rotated as a full one is.
+  // A held entry waits for the next Msg_Flush; a data block (never one of
+  // the program's own entries) is written at once.
+  if (g_holding && !(kind & DMSG)) {
+    const size_t extra = (kind & SMSG) ? 4 : 0;
+    const size_t used = g_held_n ? g_held_end[g_held_n - 1] : 0;
+    if (g_held_n == kHeldMax || used + static_cast<size_t>(len) + extra > kHeldBytes) Msg_Flush();
+    size_t at = g_held_n ? g_held_end[g_held_n - 1] : 0;
+    memcpy(g_held + at, text, static_cast<size_t>(len));
+    at += static_cast<size_t>(len);
+    if (extra) memcpy(g_held + at, "\r\n\r\n", extra);  // an SMSG entry's system text
+    g_held_end[g_held_n++] = at + extra;
+    return;
+  }
   g_error = 0;
-  const bool large = TooLargeAtStart();
-  bool ok = !((large || g_count > g_max_count) && Rotate() != 0);
   PlatFile f = PLAT_NO_FILE;
-  ok = ok && OpenHeld(g_file_name, true, &f) == 0;
-  int64_t end = 0;
   size_t done = 0;
-  ok = ok && Done(Plat_SeekEnd(f, &end)) &&
-       Done(Plat_Write(f, text, static_cast<size_t>(len), &done));
+  bool ok = Open(&f) && Done(Plat_Write(f, text, static_cast<size_t>(len), &done));
   if (ok && (kind & DMSG)) {
     if (entry->Data != nullptr && entry->DataLength > 0)
       ok = Done(Plat_Write(f, entry->Data, entry->DataLength, &done));
@@ -250,13 +281,47 @@ void Msg_Write(const LogEntry* entry) {
   }
   // The system text of an SMSG entry is a single line break.
   if (ok && (kind & SMSG)) ok = Done(Plat_Write(f, "\r\n\r\n", 4, &done));
-  if (f != PLAT_NO_FILE && !Done(Plat_Close(f))) ok = false;
-  if (!ok) {
+  if (Closed(f, ok)) {
+    ++g_count;
+  } else {
     ++g_unwritten;
     ToStderr(text);
-    return;
   }
-  ++g_count;
+}
+
+void Msg_Hold(bool hold) {
+  if (!hold) Msg_Flush();
+  g_holding = hold;
+}
+
+void Msg_Flush() {
+  // The held entries in as few writes as the rotation allows: each write
+  // takes the entries up to the one that fills the log, as they would have
+  // gone one at a time.
+  int from = 0;
+  while (from < g_held_n) {
+    const int fit = g_count > g_max_count ? 1 : g_max_count + 1 - g_count;
+    const int to = from + fit < g_held_n ? from + fit : g_held_n;
+    const size_t a = from ? g_held_end[from - 1] : 0, b = g_held_end[to - 1];
+    g_error = 0;
+    PlatFile f = PLAT_NO_FILE;
+    size_t done = 0;
+    if (Closed(f, Open(&f) && Done(Plat_Write(f, g_held + a, b - a, &done)))) {
+      g_count += to - from;
+    } else {
+      for (int i = from; i < to; ++i) {  // each to stderr, as a single entry would go
+        const size_t at = i ? g_held_end[i - 1] : 0;
+        char text[kEntrySize];
+        const size_t n = g_held_end[i] - at < sizeof text ? g_held_end[i] - at : sizeof text - 1;
+        memcpy(text, g_held + at, n);
+        text[n] = '\0';
+        ++g_unwritten;
+        ToStderr(text);
+      }
+    }
+    from = to;
+  }
+  g_held_n = 0;
 }
 
 void Msg_Report(const char* funktion, const char* message, int32_t error_code) {

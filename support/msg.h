@@ -48,6 +48,16 @@ void Msg_SetMaxBytes(int64_t bytes);
 // the test of the log's catalogue (docs/messages.md) finds it in the code.
 #define MSG_TEXT(text) text
 
+// Entries held back and written together (a table download whose rows fail
+// alike writes thousands): while held, Msg_Write keeps each entry (it is
+// counted as reported at once) and Msg_Flush writes them, in as few opens
+// and syncs as the rotation allows; at the latest when room runs out and
+// when holding ends. What is held when the process is killed is lost with
+// it (the rows they tell of stay marked and are logged again by the next
+// run).
+void Msg_Hold(bool hold);
+void Msg_Flush();
+
 // Convenience for the program's own reports: kind FMSG.
 void Msg_Report(const char* funktion, const char* message, int32_t error_code);
 

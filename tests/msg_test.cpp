@@ -223,6 +223,32 @@ TEST_F(MsgTest, RotatesOnTheEntryAfterThe3001st) {
   EXPECT_EQ(ReadFileBytes(log_), kHead + "FMSG " + Detail("E3002", "Fn", 3002));
 }
 
+// Entries held back and written together land as they would one by one: the
+// log rotated at the same entry.
+TEST_F(MsgTest, HeldEntriesAreWrittenAsOneByOne) {
+  std::string one_by_one[2];
+  for (bool hold : {false, true}) {
+    std::remove(log_.c_str());
+    std::remove(old_.c_str());
+    Msg_Init(FMSG, log_.c_str());
+    Msg_Hold(hold);
+    for (int i = 1; i <= 3004; ++i) Msg_Report("Fn", "E", i);
+    // Held: the first 2048 went when the room for them ran out, the rest wait.
+    EXPECT_EQ(CountEntries(ReadFileBytes(log_)), hold ? 2048u : 3u);
+    Msg_Hold(false);
+    EXPECT_EQ(Msg_Count(), 3);
+    const std::string both[2] = {ReadFileBytes(old_), ReadFileBytes(log_)};
+    if (!hold) {
+      one_by_one[0] = both[0];
+      one_by_one[1] = both[1];
+    } else {
+      EXPECT_EQ(CountEntries(both[0]), 3001u);
+      EXPECT_EQ(both[0].size(), one_by_one[0].size());
+      EXPECT_EQ(both[1].size(), one_by_one[1].size());
+    }
+  }
+}
+
 // A log that earlier runs left larger than the bound goes to the rotation
 // file at the first entry after Msg_Init, as a full one does; a log within
 // it, or grown past it by this run's entries, is appended to.
