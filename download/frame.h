@@ -149,8 +149,9 @@ void Dnl_Format(const TableDownload<Row>& t, const DnlRun* run, DnlHeld<Row>* h)
 template <class Row>
 bool Dnl_AtOnce(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* h) {
   // The embedded database's write lock is taken before the record is
-  // written: a held database gets no record for a row it keeps marked.
-  const int32_t rc = Grp_Open(&f->group, &f->run);
+  // written: a held database gets no record for a row it keeps marked. A
+  // row whose file refuses every record of the run needs none.
+  const int32_t rc = SndDnl_Refuses(t.route(h->row)) ? 0 : Grp_Open(&f->group, &f->run);
   if (rc != 0) {
     f->result = rc;
     return false;
@@ -249,7 +250,8 @@ bool Dnl_Hold(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, int3
   }
   Dnl_Format(t, &f->run, h);
   const int kept = Sql_BatchSize(&f->group.batch);
-  if (h->format == 0 && IP_Covers(t.route(h->row)) && t.release(h->row, &f->group.batch) == 0) {
+  if (h->format == 0 && IP_Covers(t.route(h->row)) && !SndDnl_Refuses(t.route(h->row)) &&
+      t.release(h->row, &f->group.batch) == 0) {
     ++*n;
     return !Dnl_GroupDone(*n, f->group.started_ms) || Dnl_SendHeld(t, f, held, n);
   }

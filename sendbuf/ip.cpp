@@ -124,6 +124,11 @@ int32_t IP_Ermitteln(CfgRow* row, const char* routing_key) {
 
 bool IP_Covers(const char* routing_key) { return Find(routing_key).group != nullptr; }
 
+int32_t IP_FileNumber(const char* routing_key) {
+  const Found f = Find(routing_key);
+  return f.group ? f.group->row.CfgDta : 0;
+}
+
 int32_t IP_Check(const char* routing_key, int* groups) {
   Found f = Find(routing_key);
   *groups = 0;

@@ -33,6 +33,9 @@ int32_t IP_Ermitteln(CfgRow* row, const char* routing_key);
 // True when a fit group serves routing_key (the same lookup, reporting
 // nothing).
 bool IP_Covers(const char* routing_key);
+// The file number of the group that serves routing_key; 0 when none does
+// (nothing is reported).
+int32_t IP_FileNumber(const char* routing_key);
 
 // The lookup for the preflight, reporting nothing: 0, 1403, a value's code
 // or IP_GROUP_UNFIT, as IP_Ermitteln; *groups gets the number of groups whose

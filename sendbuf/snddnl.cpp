@@ -85,6 +85,30 @@ int g_torn_used = 0;
 int32_t g_busy[64];
 int g_busy_used = 0;
 
+// Files that could not be opened for a reason that lasts (a missing
+// folder, no permission, a read-only or full disk, not a regular file, a
+// link): every later record of the run for them fails at once with the
+// same entry, without an open or a wait per row. (A write that fails costs
+// no more than the attempt: it is tried again.)
+struct Refused {
+  int32_t file;
+  int32_t err;
+};
+Refused g_refused[64];
+int g_refused_used = 0;
+
+int32_t RefusedError(int32_t file) {
+  for (int i = 0; i < g_refused_used; ++i)
+    if (g_refused[i].file == file) return g_refused[i].err;
+  return 0;
+}
+
+void Refuse(int32_t file, int32_t err) {
+  if (Plat_IsLasting(err) && !RefusedError(file) &&
+      g_refused_used < static_cast<int>(sizeof g_refused / sizeof g_refused[0]))
+    g_refused[g_refused_used++] = {file, err};
+}
+
 void MarkTorn(int32_t file, int32_t err) {
   if (g_torn_used < static_cast<int>(sizeof g_torn / sizeof g_torn[0]))
     g_torn[g_torn_used++] = {file, err};
@@ -238,6 +262,7 @@ Held* OpenFile(int32_t number) {
   if (err != 0) {
     Msg_Report("CreateFile", "Datei oeffnen", err);
     FileCause(number, Plat_IsBusy(err) ? "held by another program for the whole wait" : "", err);
+    Refuse(number, err);
     return nullptr;
   }
   int64_t end;
@@ -406,12 +431,23 @@ int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key) {
     FileCause(cfg.CfgDta, "ends in part of a record, it takes no more records this run", torn);
     return -1;
   }
+  if (int32_t refused = RefusedError(cfg.CfgDta)) {  // as it failed before, without trying
+    Msg_Report("CreateFile", "Datei oeffnen", refused);
+    FileCause(cfg.CfgDta, "", refused);
+    return -1;
+  }
   Held* h = Find(cfg.CfgDta);
   if (h == nullptr && (h = OpenFile(cfg.CfgDta)) == nullptr) return -1;
   g_latest = h;
   rc = Append(h, rec, static_cast<size_t>(len));
   if (rc == 0) Counted(cfg.CfgDta);
   return rc;
+}
+
+bool SndDnl_Refuses(const char* routing_key) {
+  if (g_refused_used == 0) return false;
+  const int32_t file = IP_FileNumber(routing_key);
+  return file != 0 && RefusedError(file) != 0;
 }
 
 int32_t SndDnl_Sync() {
@@ -458,6 +494,7 @@ void SndDnl_Close() {
   g_replaced = false;
   g_torn_used = 0;  // the next run tries its files afresh
   g_busy_used = 0;
+  g_refused_used = 0;
 }
 
 void SndDnl_ResetCounts() { g_count_used = 0; }

@@ -48,6 +48,11 @@ struct DownloadMessage {
 // SndDnl_Sync.
 int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key);
 
+// True when a record for routing_key would fail at once: its file could not
+// be opened earlier in the run for a reason that lasts (SndDnl_Write logs
+// it again for each record).
+bool SndDnl_Refuses(const char* routing_key);
+
 // What SndDnl_Sync returns when a file the group wrote is no longer the
 // file at its name, or is shorter than the group left it: another program
 // renamed, replaced or cut it without taking it as docs/hand-over.md says,

@@ -137,6 +137,10 @@ bool Plat_IsExisting(int32_t err);
 // True for the errors of a PLAT_NO_FOLLOW open that found a link at the
 // path: a symbolic link, or a file with another name (PLAT_LINKED).
 bool Plat_IsLink(int32_t err);
+// True for the errors of an open or a write that no wait mends within a
+// run: a missing folder, no permission, a read-only or full disk, not a
+// regular file, a link.
+bool Plat_IsLasting(int32_t err);
 
 // What is at path, without following a link at the path itself.
 int32_t Plat_Stat(const char* path, PlatStat* st);

@@ -183,6 +183,24 @@ bool Plat_IsExisting(int32_t err) { return err == EEXIST; }
 
 bool Plat_IsLink(int32_t err) { return err == ELOOP || err == PLAT_LINKED; }
 
+bool Plat_IsLasting(int32_t err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EISDIR:
+    case ENAMETOOLONG:
+      return true;
+    default:
+      return err == PLAT_NOT_REGULAR || Plat_IsLink(err);
+  }
+}
+
 int32_t Plat_Stat(const char* path, PlatStat* st) {
   struct stat sb;
   st->kind = PLAT_MISSING;

@@ -304,6 +304,22 @@ bool Plat_IsLink(int32_t err) {
   return err == ERROR_CANT_ACCESS_FILE || err == ERROR_CANT_RESOLVE_FILENAME || err == PLAT_LINKED;
 }
 
+bool Plat_IsLasting(int32_t err) {
+  switch (err) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+      return true;
+    default:
+      return err == PLAT_NOT_REGULAR || Plat_IsLink(err);
+  }
+}
+
 int32_t Plat_Stat(const char* path, PlatStat* st) {
   st->kind = PLAT_MISSING;
   st->size = 0;

@@ -192,13 +192,21 @@ TEST_F(SendBufferTest, FailedWriteLeavesNoPartOfItsRecord) {
   EXPECT_EQ(g1.substr(REC_LEN + 111, 5), "third");
 }
 
-TEST_F(SendBufferTest, MissingFolderFailsEachRecordUntilItIsBack) {
+// A missing folder does not come back within a run: every record fails
+// with the same entry, the later ones without trying the folder again; the
+// next run tries afresh.
+TEST_F(SendBufferTest, MissingFolderFailsEachRecordOfTheRun) {
   std::filesystem::remove_all(tree_.buff());
   EXPECT_EQ(Write("FB06"), -1);
-  EXPECT_EQ(Write("FB06"), -1);
-  EXPECT_EQ(LogEntries(tree_.log()).back().rfind("CreateFile|Datei oeffnen|", 0), 0u);
-  EXPECT_TRUE(Plat_IsMissing(LastCode(tree_))) << LogEntries(tree_.log()).back();
   std::filesystem::create_directories(tree_.buff());
+  EXPECT_EQ(Write("FB06"), -1);
+  const std::vector<std::string> log = LogEntries(tree_.log());
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], log[1]);
+  EXPECT_EQ(log[1].rfind("CreateFile|Datei oeffnen|", 0), 0u);
+  EXPECT_TRUE(Plat_IsMissing(LastCode(tree_))) << log.back();
+  EXPECT_FALSE(FileExists(tree_.buff() + "/SndDnl1.buf"));
+  SndDnl_Close();
   EXPECT_EQ(Write("FB06"), 0);
   EXPECT_EQ(File(1).size(), static_cast<size_t>(REC_LEN));
 }
