@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "db/session.h"
+#include "download/test_seams.h"
 #include "support/msg.h"
 #include "support/say.h"
 
@@ -21,7 +22,20 @@ bool Rmk_Open(DnlRemarking* r) {
   return true;
 }
 
+// A progress line when one is due, as a download says one (the range's
+// rows are not counted beforehand).
+void Progress(DnlRemarking* r) {
+  const int64_t ran = Dnl_NowMs() - r->begun_ms;
+  if (r->say_at_ms < 0) r->say_at_ms = Dnl_ProgressMs();
+  if (ran < r->say_at_ms || r->fetched == 0) return;
+  r->say_at_ms = ran + Dnl_ProgressMs();
+  Say("%s: %d rows of the range marked again in %lld s (%lld rows/s)", r->name,
+      static_cast<int>(r->fetched), static_cast<long long>(ran / 1000),
+      static_cast<long long>(r->fetched) * 1000 / (ran > 0 ? ran : 1));
+}
+
 void Rmk_Commit(DnlRemarking* r) {
+  Progress(r);
   if (!Db_InUnit()) return;
   const int32_t rc = Db_End(true);
   if (rc == 0) return;

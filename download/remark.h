@@ -46,6 +46,8 @@ struct DnlRemarking {
   int32_t rows = 0;     // re-marked at once in the open unit
   int64_t started = 0;  // when the unit was begun
   SqlBatch batch = {};  // the held way's changes
+  int32_t fetched = 0;  // rows the range cursor delivered so far
+  int64_t begun_ms = Dnl_NowMs(), say_at_ms = -1;  // for its progress lines
 };
 
 // A unit of work for the group when none is open; false: the database
@@ -99,6 +101,7 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
     Row& row = held[hold ? nheld : 0];
     const int32_t got = t.fetch(&row);
     if (got == SQL_NOTFOUND) break;
+    ++r.fetched;
     if (got != 0) {
       const bool row_failed = Sql_RowFailed();
       go = Dnl_RemarkSendHeld(t, &r, held, &nheld) && row_failed;  // or the cursor cannot go on

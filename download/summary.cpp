@@ -36,9 +36,14 @@ void Dnl_Progress(DnlRun* run) {
   const int64_t ran = Dnl_NowMs() - run->begun_ms;
   if (ran < run->say_at_ms) return;
   run->say_at_ms = ran + g_progress_ms;
-  const long long per_s = static_cast<long long>(run->fetched) * 1000 / (ran > 0 ? ran : 1);
-  Say("%s: %d rows so far in %lld s (%lld rows/s)", run->table, static_cast<int>(run->fetched),
-      static_cast<long long>(ran / 1000), per_s);
+  // Of the rows marked when it began (or fetched, where more were marked
+  // since), with the log entries so far and the time the rest would take.
+  const long long done = run->fetched, total = run->marked > done ? run->marked : done;
+  const long long per_s = done * 1000 / (ran > 0 ? ran : 1);
+  Say("%s: %lld of %lld rows done in %lld s (%lld rows/s, %d failures), about %lld s left",
+      run->table, done, total, static_cast<long long>(ran / 1000), per_s,
+      static_cast<int>(Msg_Reported() - run->reported_before),
+      per_s > 0 ? (total - done) / per_s : 0);
 }
 
 void Dnl_Finish(DnlRun* run) {
@@ -73,11 +78,11 @@ void Dnl_Finish(DnlRun* run) {
   fprintf(g_summary, "velmarkon: %s fetched=%d written=%d (", run->table, run->fetched, written);
   for (int i = 0; SndDnl_Count(i, &file, &n); ++i)
     fprintf(g_summary, "%sSndDnl%d.buf=%d", i ? " " : "", file, n);
-  fprintf(g_summary, ") released=%d left-marked=%d failures=%d seconds=%lld.%lld", run->released,
-          run->left, failures, static_cast<long long>(ms / 1000),
-          static_cast<long long>(ms % 1000 / 100));
+  fprintf(g_summary, ") released=%d left-marked=%d failures=%d", run->released, run->left,
+          failures);
   if (run->unfetched) fprintf(g_summary, " unfetched=%d", run->unfetched);
-  fputc('\n', g_summary);
+  fprintf(g_summary, " seconds=%lld.%lld\n", static_cast<long long>(ms / 1000),
+          static_cast<long long>(ms % 1000 / 100));
   fflush(g_summary);
 }
 

@@ -27,7 +27,8 @@ struct DnlRun {
 // file start afresh, the terminal configuration is read afresh.
 void Dnl_Start(DnlRun* run, const char* name, const char* table, bool releases);
 // A progress line when one is due: from Dnl_ProgressMs() on, one line
-// "TABLE: N rows so far in S s (R rows/s)" per that interval (10 s). Read
+// "TABLE: N of M rows done in S s (R rows/s, F failures), about T s left"
+// per that interval (10 s), M the rows marked when it began. Read
 // at the ends of groups, so never more than once per row.
 void Dnl_Progress(DnlRun* run);
 // The download ends: what it leaves marked, its summary line, its totals.

@@ -14,6 +14,7 @@
 #include "db/session.h"
 #include "db/sql.h"
 #include "download/frame.h"
+#include "download/ubg_dnl.h"
 #include "download/test_seams.h"
 #include "run/download_main.h"
 #include "support/test_seams.h"
@@ -140,9 +141,10 @@ TEST(FrameRunTest, AGroupEndsWhenItHasBeenOpenLongEnough) {
   EXPECT_EQ(steps, want);
 }
 
-// A download that runs long says how far it got on stderr once its interval
-// has passed (0 here: at every group end, the last with every row); one that
-// ends within the interval (10 s) says nothing.
+// A download (and before it a re-marking) that runs long says how far it
+// got on stderr once its interval has passed (0 here: at every group end,
+// the last with every row); one that ends within the interval (10 s) says
+// nothing.
 TEST(FrameRunTest, ALongDownloadSaysHowFarItGot) {
   const TableCase& c = ReleasingTables()[4];
   for (int32_t every_ms : {0, 10000}) {
@@ -154,6 +156,9 @@ TEST(FrameRunTest, ALongDownloadSaysHowFarItGot) {
     Say_SetStream(err);
     Dnl_SetGroup(2, 60000);
     Dnl_SetProgress(every_ms);
+    for (const char* key : {"1001", "1002", "1003", "1004"}) c.Insert(tree, key, "", "");
+    char from[6] = "", to[6] = "";
+    Ubg_Sel("M2", from, to);  // the four reasons above, for another marker
     EXPECT_EQ(DownloadOf(c.keyword)("20240307", "090502", "M1"), 0);
     Dnl_SetProgress(10000);
     Dnl_SetGroup(256, 1000);
@@ -165,12 +170,19 @@ TEST(FrameRunTest, ALongDownloadSaysHowFarItGot) {
     while (fgets(line, sizeof line, err)) said.push_back(line);
     fclose(err);
     ASSERT_EQ(said.empty(), every_ms != 0);
+    std::string marked;  // the re-marking's last line
+    while (!said.empty() && said.front().rfind("velmarkon: Ubg_Sel: ", 0) == 0) {
+      marked = said.front();
+      said.erase(said.begin());
+    }
+    EXPECT_EQ(marked.substr(0, 40), every_ms ? "" : "velmarkon: Ubg_Sel: 4 rows of the range ");
     for (const std::string& s : said)
       EXPECT_TRUE(std::regex_match(
           s,
-          std::regex("velmarkon: Kvs521Ubg: [0-9]+ rows so far in [0-9]+ s \\([0-9]+ rows/s\\)\n")))
+          std::regex("velmarkon: Kvs521Ubg: [0-9]+ of 6 rows done in [0-9]+ s \\([0-9]+ rows/s, 0 "
+                     "failures\\), about [0-9]+ s left\n")))
           << s;
-    const std::string last = "velmarkon: Kvs521Ubg: 6 rows so far ";
+    const std::string last = "velmarkon: Kvs521Ubg: 6 of 6 rows done ";
     EXPECT_EQ(said.empty() ? "" : said.back().substr(0, last.size()), every_ms ? "" : last);
   }
 }
