@@ -14,6 +14,7 @@ namespace {
 const std::vector<BenchCase> kCases = {
     {"apk", "Kvs501Apk order headers", "Kvs501Apk"},
     {"app", "Kvs504App operations", "Kvs504App"},
+    {"app-fail", "Kvs504App, the send buffers' folder gone", "Kvs504App", true},
     {"apg", "Kvs530Apg workplace groups", "Kvs530Apg"},
     {"apl", "Kvs531Apl workplaces", "Kvs531Apl"},
     {"ubg", "Kvs521Ubg interruption reasons", "Kvs521Ubg"},
@@ -364,10 +365,14 @@ CaseData Bench_Load(BenchDb* db, const BenchCase& c, long rows, const std::strin
   if (name == "apk") {
     LoadApk(db, rows, true, 0);
     d.floors = {apk};
-  } else if (name == "app") {
+  } else if (name == "app" || name == "app-fail") {
     LoadApk(db, (rows + 4) / 5, false, 5);
     LoadApp(db, rows, true);
     d.floors = {Segment("Kvs504App", {"AppApk", "AppApp"}, true, 1, rows)};
+    if (c.fails) {  // each row: the open's entry and the send failure's
+      d.records = 0;
+      d.failures = 2 * rows;
+    }
   } else if (name == "apg") {
     LoadKsg(db, rows);
     LoadApg(db, rows, true);

@@ -14,6 +14,7 @@ struct BenchCase {
   const char* name;     // command-line name: "apk", "upd-all", ...
   const char* title;    // what the report shows
   const char* keyword;  // the table keyword; nullptr: an update-request run
+  bool fails = false;   // the send-buffer folder is gone: every row fails
 };
 
 // Every case, in the order they run.
@@ -44,6 +45,7 @@ struct CaseData {
   long rows;     // rows the case's downloads fetch
   long records;  // records they write
   std::vector<FloorSegment> floors;
+  long failures = 0;  // log entries they write
 };
 
 // Creates the tables (the schema text of the back end) and loads the rows of

@@ -8,7 +8,8 @@
 //
 //   ROWS          row counts (default 10000 100000; with --pg 10000)
 //   --dir         where the working trees go (default /tmp); the disk matters
-//   --cases       which cases (default all): apk app apg apl ubg prv ksg upd upd-all
+//   --cases       which cases (default all): apk app app-fail apg apl ubg prv ksg upd
+//                 upd-all (app-fail: app with the send buffers' folder gone)
 //   --group       rows per group for the program and the group floor (default
 //                 the frame's own)
 //   --floor-rows  the per-row floor syncs twice per row: it runs on at most N
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -247,6 +249,7 @@ CaseResult RunCase(const Options& o, Databases* dbs, const BenchCase& c, long ro
   r.group_floor =
       Floor_Run(std::unique_ptr<BenchDb>(dbs->Open(t)), r.data.floors, group, 0, file, wal, 2);
 
+  if (c.fails) std::filesystem::remove_all(t.buff());  // what the floors wrote with it
   fprintf(stderr, "velmarkon-bench: %s, %ld rows: the program ...\n", c.name, rows);
   std::vector<std::string> args = {BENCH_MARKER};
   if (c.keyword) args.push_back(c.keyword);

@@ -80,15 +80,18 @@ std::string Report_Check(const CaseResult& r) {
   for (const FloorSegment& s : r.data.floors)
     if (!s.table.empty()) releasing += s.rows;
   auto add = [&check](const std::string& what) { check += (check.empty() ? "" : " ") + what; };
-  if (run.status != 0) add("exit=" + std::to_string(run.status));
-  if (run.failures != 0) add("failures=" + std::to_string(run.failures));
+  const bool fails = r.c->fails;  // every row fails: nothing released, all left marked
+  if (fails) releasing = 0;
+  if (run.status != (fails ? 3 : 0)) add("exit=" + std::to_string(run.status));
+  if (run.failures != r.data.failures) add("failures=" + std::to_string(run.failures));
   if (run.fetched != r.data.rows)
     add("fetched=" + std::to_string(run.fetched) + "/" + std::to_string(r.data.rows));
   if (run.written != r.data.records)
     add("written=" + std::to_string(run.written) + "/" + std::to_string(r.data.records));
   if (run.released != releasing)
     add("released=" + std::to_string(run.released) + "/" + std::to_string(releasing));
-  if (r.still_marked != 0) add("still-marked=" + std::to_string(r.still_marked));
+  if (r.still_marked != (fails ? r.data.rows : 0))
+    add("still-marked=" + std::to_string(r.still_marked));
   if (r.wal_left) add("-wal-LEFT");
   if (r.shm_left) add("-shm-LEFT");
   return check.empty() ? "ok" : check;
@@ -148,6 +151,18 @@ void Report_Targets(const ReportSetting& s, const std::vector<CaseResult>& resul
         "%s)\n",
         name.c_str(), hi->data.rows, lo->data.rows, lin, Verdict(lin <= 1.25), mem,
         Verdict(mem <= 1.10));
+  }
+
+  // Every row failing costs at most 3 times a clean run of the same rows.
+  auto app = by_case.find("app"), fail = by_case.find("app-fail");
+  if (app != by_case.end() && fail != by_case.end()) {
+    for (const auto& [rows, f] : fail->second) {
+      auto clean = app->second.find(rows);
+      if (clean == app->second.end() || clean->second->run.fig.wall <= 0) continue;
+      const double x = f->run.fig.wall / clean->second->run.fig.wall;
+      printf("  every row failing at %ld rows: %.2fx the clean run's time (<= 3: %s)\n", rows, x,
+             Verdict(x <= 3));
+    }
   }
 
   auto apk = by_case.find("apk");

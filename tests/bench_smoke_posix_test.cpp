@@ -1,7 +1,8 @@
 // The benchmark on a few hundred rows: every case runs the program to the
 // end, and the benchmark's own checks find every row fetched, written and
-// released, none left marked, and no -wal or -shm file left behind. Times are
-// not looked at.
+// released, none left marked (but where every row is to fail: none written,
+// each failure logged, all left marked), and no -wal or -shm file left
+// behind. Times are not looked at.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -37,12 +38,16 @@ TEST(BenchSmoke, EveryCaseRunsCleanBesideItsFloors) {
   EXPECT_EQ(status, 0) << out;
 
   // One line per case with its check, each followed by its two floors.
-  const std::vector<std::string> titles = {
-      "Kvs501Apk order headers",        "Kvs504App operations",
-      "Kvs530Apg workplace groups",     "Kvs531Apl workplaces",
-      "Kvs521Ubg interruption reasons", "Kvs510Prv personnel",
-      "Kvs537Ksg cost-centre list",     "update request: order headers",
-      "update request: every range"};
+  const std::vector<std::string> titles = {"Kvs501Apk order headers",
+                                           "Kvs504App operations",
+                                           "Kvs504App, the send buffers' folder gone",
+                                           "Kvs530Apg workplace groups",
+                                           "Kvs531Apl workplaces",
+                                           "Kvs521Ubg interruption reasons",
+                                           "Kvs510Prv personnel",
+                                           "Kvs537Ksg cost-centre list",
+                                           "update request: order headers",
+                                           "update request: every range"};
   std::istringstream lines(out);
   std::string line;
   std::vector<std::string> seen;
