@@ -1,6 +1,8 @@
 // The program as an operator meets it while setting a site up: a command
 // line it refuses ran nothing and leaves the last run's record alone (its
-// log entries stay).
+// log entries stay), and root started by hand in a tree that belongs to the
+// schedule's account does nothing there, so that no file of root's is left
+// for that account's runs to trip over.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +98,57 @@ TEST_F(SetUpRunTest, ARefusedCommandLeavesTheLastRunsRecordAlone) {
     EXPECT_EQ(ReadFileBytes(history), history_before);
     EXPECT_EQ(Marked(), 1);
   }
+}
+
+// Root in a tree one of whose folders (the working folder, ./Msg,
+// ../Comm/Buff) belongs to another account: nothing done, not even a log
+// entry or the run lock's file; stderr names the folder and its owner and
+// gives the command as that account runs it. A tree that is root's own
+// runs as before.
+TEST_F(SetUpRunTest, RootInATreeOfAnotherAccountDoesNothingThere) {
+  if (!Plat_IsRoot()) GTEST_SKIP() << "the test is about runs as root";
+  const uid_t kOwner = 4321;
+  MarkReason("0001");
+  const struct {
+    const char* folder;  // that belongs to kOwner, "" none
+    std::vector<std::string> args;
+    const char* names;  // in the message
+    const char* again;  // the command as the account runs it
+  } cases[] = {
+      {".",
+       {"M1", "Kvs521Ubg"},
+       "whose folder . belongs to 4321",
+       "runuser -u 4321 -- velmarkon M1 Kvs521Ubg\n"},
+      {"Msg",
+       {"M1", "Kvs521Ubg"},
+       "whose folder ./Msg belongs to 4321",
+       "runuser -u 4321 -- velmarkon M1 Kvs521Ubg\n"},
+      {"../Comm/Buff",
+       {"M 1", "Kvs521Ubg"},
+       "whose folder ../Comm/Buff belongs to 4321",
+       "runuser -u 4321 -- velmarkon 'M 1' Kvs521Ubg\n"},
+      {".", {"it's"}, "belongs to 4321", "runuser -u 4321 -- velmarkon 'it'\\''s'\n"},
+  };
+  const std::set<std::string> before = Names();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = tree_.work() + "/" + c.folder;
+    ASSERT_EQ(chown(folder.c_str(), kOwner, kOwner), 0);
+    const ProgramResult r = Run(c.args);
+    ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+    EXPECT_EQ(r.status, EXIT_RUN_LOCKED) << r.err;
+    EXPECT_NE(r.err.find("velmarkon: run as root in " + fs::current_path().string() + ", "),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.again), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(Names(), before);
+    EXPECT_EQ(Marked(), 1);
+  }
+  const ProgramResult own = Run({"M1", "Kvs521Ubg"});
+  EXPECT_EQ(own.status, 0) << own.err;
+  EXPECT_EQ(Marked(), 0);
 }
 
 }  // namespace
