@@ -90,5 +90,18 @@ for name in $names; do  # --threshold counts in tenths
     { grep '✗' "$tmp/security.log"; fail "$name.service: exposure above 4.0 (status $rc)"; }
 done
 
+# The update-request runs start apart from the table runs of their marker,
+# which take the same run lock: no start of the next hours is shared.
+elapses() {  # TIMER: its next 24 elapse times
+  systemd-analyze calendar --iterations=24 \
+    "$(sed -n 's/^OnCalendar=//p' "$units/$1.timer")" 2>/dev/null |
+    sed -n 's/.*\(Next elapse\|Iter\. #[0-9]*\): //p'
+}
+(elapses velmarkon-tables@ && elapses velmarkon@) >"$tmp/tables"
+elapses velmarkon-request@ >"$tmp/request"
+shared=$(grep -xF -f "$tmp/tables" "$tmp/request")
+[ -s "$tmp/tables" ] && [ -s "$tmp/request" ] && [ -z "$shared" ] ||
+  fail "velmarkon-request@.timer starts with the table runs: $shared"
+
 [ $failed -eq 0 ] || exit 1
 echo "schedule checks passed"
