@@ -176,9 +176,9 @@ constexpr int32_t PLAT_NOT_OWNER = 1307;  // ERROR_INVALID_OWNER
 constexpr int32_t PLAT_NOT_OWNER = EPERM;
 #endif
 
-// The account and the group that own the file or folder at path (a link
-// itself, not what it points to), as names, or as numbers where the system
-// has no name for them, into user and group (size bytes each); *foreign
+// The account and the group that own the file or folder at path (what a
+// link there points to), as names, or as numbers where the system has no
+// name for them, into user and group (size bytes each); *foreign
 // is set when the owner is another account than the one this process runs
 // as. On Windows both are "" and *foreign is false: files there have no
 // owner that decides who may use them.

@@ -281,7 +281,7 @@ void IdName(bool is_group, unsigned id, char* out, size_t size) {
 
 int32_t Plat_Owner(const char* path, char* user, char* group, size_t size, bool* foreign) {
   struct stat sb;
-  if (lstat(path, &sb) != 0) return Err();
+  if (stat(path, &sb) != 0) return Err();
   IdName(false, sb.st_uid, user, size);
   IdName(true, sb.st_gid, group, size);
   *foreign = sb.st_uid != geteuid();
