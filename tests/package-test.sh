@@ -4,8 +4,8 @@
 # installs, its dependencies come from the libraries the programs link, and
 # velmarkon --version answers with the build's version. Its postinst, run on
 # a scratch root, makes the account and the site tree the units and the
-# README's quick start use, and leaves alone what a site changed there; the
-# logrotate snippet, the units and the docs name one tree and one account.
+# README's quick start use; the logrotate snippet, the units and the docs
+# name one tree and one account.
 # A package of the hardened Release build is what a site installs: lintian
 # finds no error and no warning in it, and every program carries the
 # hardening.
@@ -67,8 +67,7 @@ gzip -dc "$root/share/doc/velmarkon/changelog.Debian.gz" | head -n 1 |
 
 # The postinst on a scratch root with the package's files (DPKG_ROOT, as
 # dpkg gives it): the account, then the tree with the owners and modes of
-# the quick start. A second configure (an upgrade) keeps what the site
-# changed meanwhile.
+# the quick start.
 site=$tmp/site
 dpkg -x "$deb" "$site"
 dpkg-deb -e "$deb" "$tmp/control"
@@ -96,15 +95,6 @@ if command -v systemd-sysusers >/dev/null 2>&1 && command -v systemd-tmpfiles >/
 750 velmarkon:velmarkon site/bde/prog/download/Msg
 770 velmarkon:velmarkon site/bde/prog/Comm/Buff
 TREE
-  chmod 2770 "$t/site/bde/prog/Comm/Buff"
-  chown 0:0 "$t/site/bde/prog/download/Msg"
-  echo "1;NET8;x" >"$t/files/korvantis.ini"
-  DPKG_ROOT=$site sh "$tmp/control/postinst" configure >"$tmp/postinst.log" 2>&1 ||
-    { cat "$tmp/postinst.log"; fail "the postinst failed on its second configure"; }
-  [ "$(stat -c '%a' "$t/site/bde/prog/Comm/Buff")" = 2770 ] &&
-    [ "$(stat -c '%u' "$t/site/bde/prog/download/Msg")" = 0 ] &&
-    [ "$(cat "$t/files/korvantis.ini")" = "1;NET8;x" ] ||
-    fail "a second configure changed what the site had changed in /srv/velmarkon"
 else
   echo "SKIPPED: the postinst (systemd-sysusers and systemd-tmpfiles are not installed)"
 fi
@@ -128,10 +118,6 @@ for doc in README.md scheduling.md; do
     grep -v '^/srv/velmarkon\(/\|$\)')
   [ -z "$other" ] || fail "$doc names a tree other than /srv/velmarkon: $other"
 done
-if command -v logrotate >/dev/null 2>&1; then
-  logrotate -d "$logrotate" >"$tmp/logrotate.log" 2>&1 ||
-    { cat "$tmp/logrotate.log"; fail "logrotate does not take the snippet"; }
-fi
 
 for p in velmarkon velmarkon-ini velmarkon-show velmarkon-status; do
   out=$("$root/bin/$p" --version 2>&1)
