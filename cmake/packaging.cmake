@@ -2,10 +2,13 @@
 #
 # Linux: cmake --install puts the programs in bin, the manual pages
 # (compressed) in share/man/man1, the systemd units and timers in
-# lib/systemd/system, the schemas in share/velmarkon/schema, and the README,
-# docs/, the copyright file and the package changelog in share/doc/velmarkon;
-# cpack builds a Debian package whose dependencies come from the shared
-# libraries the programs link (dpkg-shlibdeps).
+# lib/systemd/system, the account in lib/sysusers.d and the site tree in
+# lib/tmpfiles.d (velmarkon.conf each), the schemas in
+# share/velmarkon/schema, and the README, docs/, the copyright file and the
+# package changelog in share/doc/velmarkon, and the logrotate snippet in
+# /etc/logrotate.d; cpack builds a Debian package whose dependencies come
+# from the shared libraries the programs link (dpkg-shlibdeps) and whose
+# postinst makes the account and the site tree.
 # Windows: one folder with the programs (each with a version resource), README,
 # schemas, documentation, the manual pages as text, and SHA256SUMS of every
 # file in it; cpack -G ZIP packs it.
@@ -66,6 +69,14 @@ else()
   # The units find velmarkon on the PATH systemd gives services (/usr/local/bin,
   # /usr/bin): they serve this package and an install under /usr/local alike.
   install(FILES ${VK_UNITS} DESTINATION lib/systemd/system)
+  # The account and the site tree (cmake/debian/postinst makes them).
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/velmarkon.sysusers
+    DESTINATION lib/sysusers.d RENAME velmarkon.conf)
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/velmarkon.tmpfiles
+    DESTINATION lib/tmpfiles.d RENAME velmarkon.conf)
+  # Where logrotate looks, whatever the prefix; a conffile of the package.
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/velmarkon.logrotate
+    DESTINATION /etc/logrotate.d RENAME velmarkon)
 endif()
 add_custom_target(vk_package_files ALL DEPENDS ${VK_PACKAGE_FILES})
 
@@ -117,7 +128,14 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, sqlite3")
+  # The postinst makes the account and the site tree with these two.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "systemd | systemd-standalone-sysusers, systemd | systemd-standalone-tmpfiles")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "odbc-postgresql, sqlite3, logrotate, prometheus-node-exporter")
+  # The logrotate snippet is the site's to change: a conffile.
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles "/etc/logrotate.d/velmarkon\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/postinst
+    ${CMAKE_BINARY_DIR}/debian/conffiles)
   # The summary line is CPACK_PACKAGE_DESCRIPTION_SUMMARY.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads the master data marked for download from the system's database,
 turns each row into a 552-byte record, appends it to the send-buffer file
@@ -126,6 +144,9 @@ embedded one (SQLite) or a server reached through ODBC.
 
 Includes velmarkon-status (what waits, the send buffers, the log),
 velmarkon-ini (the configuration file), velmarkon-show (send-buffer
-records), and systemd units with timers for scheduled runs.")
+records), and systemd units with timers for scheduled runs and for the
+node exporter's textfile collector. Installing it makes the account
+velmarkon and the site tree under /srv/velmarkon; a logrotate snippet
+keeps more generations of the log.")
 endif()
 include(CPack)

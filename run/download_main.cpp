@@ -341,9 +341,11 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
   // A refused bound rotates nothing: its entry is added to the log as it is.
   Msg_SetMaxBytes(Run_EnvBound(kLogMaxBytesBound, &log_max) ? log_max : INT64_MAX);
   RunHist_Begin(argc, argv);
+  // A command refused for its arguments ran nothing: the state file and the
+  // history keep the last run that did, so that a typo at the prompt does
+  // not read as a failed run to monitoring. Its log entries stay.
   int refused = 0;
-  if (!CommandLineFits(argc, argv, &refused) || !EnvironmentFits(&refused))
-    return Recorded(refused);
+  if (!CommandLineFits(argc, argv, &refused) || !EnvironmentFits(&refused)) return refused;
   int32_t err = RunLock_Take(RunHist_Args());
   if (err != 0) {
     Msg_Report(

@@ -99,8 +99,9 @@ int Download_Main(int argc, const char* const* argv, const DownloadEntries* entr
 // file and the run history), given its exit status; it returns the status
 // the program ends with. Called while the run still holds the run lock, so
 // that the runs of a working folder are recorded one after the other (a run
-// that could not take the lock is recorded without). None by default: tests
-// that call Download_Main record nothing.
+// that could not take the lock is recorded without). A command refused for
+// its arguments or its environment is not recorded: it ran nothing. None by
+// default: tests that call Download_Main record nothing.
 void Run_SetRecorder(int (*record)(int exit_status));
 
 // The exit status of a run result. On POSIX its low 8 bits (all a process

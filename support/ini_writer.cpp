@@ -115,7 +115,9 @@ int32_t WriteAtomically(const char* path, const std::string& data, bool exists) 
     if (!Plat_IsExisting(err)) break;
   }
   if (err != 0) return INIW_WRITE;
-  bool ok = !exists || Plat_CopyAccess(target.c_str(), f) == 0;
+  // The old file's owner, group and mode, before anything is written.
+  const int32_t access = exists ? Plat_CopyAccess(target.c_str(), f) : 0;
+  bool ok = access == 0;
   size_t done = 0;
   ok = ok && Plat_Write(f, data.data(), data.size(), &done) == 0;
   ok = ok && Plat_DataSync(f) == 0;
@@ -123,7 +125,7 @@ int32_t WriteAtomically(const char* path, const std::string& data, bool exists) 
   ok = ok && Plat_Rename(tmp, target.c_str()) == 0;
   if (!ok) {
     Plat_Remove(tmp);
-    return INIW_WRITE;
+    return access == PLAT_NOT_OWNER ? INIW_OWNER : INIW_WRITE;
   }
   // Make the rename itself durable.
   const size_t sep = target.find_last_of("/\\");
@@ -164,6 +166,9 @@ const char* IniW_ErrorText(int32_t rc) {
       return "file cannot be written";
     case INIW_BAD_DIGITS:
       return "not an enciphered value (groups of five digits, each at most 65535)";
+    case INIW_OWNER:
+      return "the file's owner and group cannot be given to its new version by this account "
+             "(only root can): the file stays as it was; run velmarkon-ini as root";
     default:
       return "unknown error";
   }

@@ -11,13 +11,14 @@
 // Result codes.
 enum : int32_t {
   INIW_OK = 0,
-  INIW_KEY = -2,        // not one of LOGIN, PASS, NET8
-  INIW_TOO_LONG = -3,   // value longer than INIW_VALUE_MAX_CHARS
-  INIW_BAD_CHAR = -4,   // value holds a character that cannot be stored
-  INIW_READ = -5,       // file cannot be read
-  INIW_UNPAIRED = -6,   // file ends with a line that has no partner
-  INIW_WRITE = -7,      // file cannot be written
-  INIW_BAD_DIGITS = -8  // enciphered text cannot be deciphered
+  INIW_KEY = -2,         // not one of LOGIN, PASS, NET8
+  INIW_TOO_LONG = -3,    // value longer than INIW_VALUE_MAX_CHARS
+  INIW_BAD_CHAR = -4,    // value holds a character that cannot be stored
+  INIW_READ = -5,        // file cannot be read
+  INIW_UNPAIRED = -6,    // file ends with a line that has no partner
+  INIW_WRITE = -7,       // file cannot be written
+  INIW_BAD_DIGITS = -8,  // enciphered text cannot be deciphered
+  INIW_OWNER = -9        // the new file cannot get the old one's owner and group
 };
 
 // A value holds at most 40 characters: 40 words of 5 digits fill the 200
@@ -39,8 +40,12 @@ int32_t IniW_ValueFromUtf8(const char* utf8, char* out, size_t out_size);
 // Windows-1252): the first pair that the reader would take for the key gets a
 // new entry line, otherwise a pair ";Download;" / "N;KEY;DIGITS" is appended
 // (N one more than the highest number in the file, at least 1). Every other
-// line stays as it was. A missing file is created. The file is replaced
-// atomically (a temporary file in the same folder, then a rename).
+// line stays as it was. A missing file is created, for its owner alone
+// (POSIX mode 0600). The file is replaced atomically (a temporary file in
+// the same folder, then a rename); the new one keeps the owner, the group
+// and the mode of the old one, so that the account that reads it still
+// can. When this account cannot give the new file that owner and group
+// (only root gives a file away), the file stays as it was: INIW_OWNER.
 int32_t IniW_SetEntry(const char* path, const char* key, const char* plain);
 
 // One pair of a file as the reader sees it.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 // The program's fixed paths, relative to its working folder, as this
@@ -166,10 +167,49 @@ int32_t Plat_FreeBytes(const char* path, int64_t* bytes);
 // be deleted, so the lock file is enough: nothing is locked, 0 is returned
 // and *file is PLAT_NO_FILE.
 int32_t Plat_LockFolder(const char* path, PlatFile* file);
-// Gives the open file the access rights of the file at path (POSIX: its
-// permission bits). Nothing on Windows, where a file takes the rights its
-// folder passes on.
+// Gives the open file the owner, the group and the access rights of the
+// file at path (POSIX: fchown, then its permission bits). Only the system's
+// administrator may give a file to another account: when the owner or the
+// group cannot be given and the open file does not have them already,
+// PLAT_NOT_OWNER is returned and the rights are left alone. Nothing on
+// Windows, where a file takes the rights its folder passes on.
 int32_t Plat_CopyAccess(const char* path, PlatFile file);
+#if defined(_WIN32)
+constexpr int32_t PLAT_NOT_OWNER = 1307;  // ERROR_INVALID_OWNER
+#else
+constexpr int32_t PLAT_NOT_OWNER = EPERM;
+#endif
+
+// The account and the group that own the file or folder at path (what a
+// link there points to), as names, or as numbers where the system has no
+// name for them, into user and group (size bytes each); *foreign
+// is set when the owner is another account than the one this process runs
+// as. On Windows both are "" and *foreign is false: files there have no
+// owner that decides who may use them.
+int32_t Plat_Owner(const char* path, char* user, char* group, size_t size, bool* foreign);
+// True when this process runs with the administrator's rights over every
+// file (POSIX: effective user id 0). False on Windows, where a file's
+// rights come from its folder whoever creates it.
+bool Plat_IsRoot();
+
+// True when the stream is a terminal (a person types, a console on
+// Windows), false for a file or a pipe.
+bool Plat_IsTerminal(FILE* stream);
+// Reads one line that a person types on the terminal at standard input,
+// without showing it: prompt goes to standard error, the echo is turned off
+// for the read and on again afterwards, also when the read fails or a
+// signal (POSIX: SIGINT, SIGTERM, SIGHUP, SIGQUIT; Windows: Ctrl+C, the
+// console closed) ends the process meanwhile; a stop (Ctrl+Z) waits until
+// the line is read. The line goes to out as UTF-8 without its line end (a
+// longer one is cut to size - 1 bytes; an end of input ends it too).
+// Returns 0, or the system's error (PLAT_NOT_TERMINAL when standard input is
+// no terminal).
+int32_t Plat_ReadHidden(const char* prompt, char* out, size_t size);
+#if defined(_WIN32)
+constexpr int32_t PLAT_NOT_TERMINAL = 6;  // ERROR_INVALID_HANDLE
+#else
+constexpr int32_t PLAT_NOT_TERMINAL = ENOTTY;
+#endif
 
 // Current calendar time. Tests may fix it with Plat_SetClock.
 time_t Plat_Now();

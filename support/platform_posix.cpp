@@ -2,14 +2,17 @@
 // the locks, fdatasync(2) for durability.
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -263,9 +266,110 @@ int32_t Plat_LockFolder(const char* path, PlatFile* file) {
 }
 
 int32_t Plat_CopyAccess(const char* path, PlatFile file) {
+  struct stat want, have;
+  if (stat(path, &want) != 0 || fstat(Fd(file), &have) != 0) return Err();
+  // Only root gives a file away (EPERM, PLAT_NOT_OWNER); an owner keeps a
+  // file that is its own already, or passes it to one of its groups.
+  if ((have.st_uid != want.st_uid || have.st_gid != want.st_gid) &&
+      fchown(Fd(file), want.st_uid, want.st_gid) != 0)
+    return Err();
+  return fchmod(Fd(file), want.st_mode & 07777) == 0 ? 0 : Err();
+}
+
+namespace {
+
+// The name of a user or a group id, or the number where there is none.
+void IdName(bool is_group, unsigned id, char* out, size_t size) {
+  char buf[4096];
+  const char* name = nullptr;
+  if (is_group) {
+    struct group g, *found = nullptr;
+    if (getgrgid_r(id, &g, buf, sizeof buf, &found) == 0 && found) name = g.gr_name;
+  } else {
+    struct passwd p, *found = nullptr;
+    if (getpwuid_r(id, &p, buf, sizeof buf, &found) == 0 && found) name = p.pw_name;
+  }
+  if (name)
+    snprintf(out, size, "%s", name);
+  else
+    snprintf(out, size, "%u", id);
+}
+
+}  // namespace
+
+int32_t Plat_Owner(const char* path, char* user, char* group, size_t size, bool* foreign) {
   struct stat sb;
   if (stat(path, &sb) != 0) return Err();
-  return fchmod(Fd(file), sb.st_mode & 07777) == 0 ? 0 : Err();
+  IdName(false, sb.st_uid, user, size);
+  IdName(true, sb.st_gid, group, size);
+  *foreign = sb.st_uid != geteuid();
+  return 0;
+}
+
+bool Plat_IsRoot() { return geteuid() == 0; }
+
+bool Plat_IsTerminal(FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
+
+namespace {
+
+// The terminal's settings while a hidden line is read, for a signal that
+// ends the process meanwhile.
+struct termios g_tty;
+volatile sig_atomic_t g_tty_hidden = 0;
+
+void ShowAgainAndEnd(int sig) {
+  if (g_tty_hidden) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_tty);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+int32_t Plat_ReadHidden(const char* prompt, char* out, size_t size) {
+  if (out == nullptr || size == 0) return EINVAL;
+  out[0] = '\0';
+  if (!isatty(STDIN_FILENO)) return PLAT_NOT_TERMINAL;
+  struct termios tty;
+  if (tcgetattr(STDIN_FILENO, &tty) != 0) return Err();
+  // A stop (Ctrl+Z) would hand the shell a terminal without echo: it waits
+  // until the line is read. The signals that end the process show it again.
+  sigset_t stop, mask;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stop, &mask);
+  const int ends[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction show, before[4];
+  memset(&show, 0, sizeof show);
+  show.sa_handler = ShowAgainAndEnd;
+  sigemptyset(&show.sa_mask);
+  g_tty = tty;
+  g_tty_hidden = 1;
+  for (size_t i = 0; i < 4; ++i) sigaction(ends[i], &show, &before[i]);
+  struct termios quiet = tty;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK);
+  quiet.c_lflag |= ECHONL;  // the line end still shows: the next output starts a line
+  int32_t err = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0 ? 0 : Err();
+  if (err == 0) {
+    fputs(prompt, stderr);
+    fflush(stderr);
+    size_t n = 0;
+    char c = '\0';
+    for (;;) {
+      const ssize_t got = read(STDIN_FILENO, &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) err = Err();
+      if (got <= 0 || c == '\n') break;
+      if (n + 1 < size) out[n++] = c;
+    }
+    if (c != '\n') fputc('\n', stderr);  // ended without a line end the echo would show
+    if (n > 0 && out[n - 1] == '\r') --n;
+    out[n] = '\0';
+  }
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &tty);
+  g_tty_hidden = 0;
+  for (size_t i = 0; i < 4; ++i) sigaction(ends[i], &before[i], nullptr);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  return err;
 }
 
 void Plat_LocalTime(time_t t, struct tm* out) {

@@ -7,6 +7,8 @@
 // path is turned into UTF-16 with the ANSI code page before it reaches the
 // system. Errors are GetLastError() numbers. Files are always binary: what
 // is written is what is on the disk.
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,8 @@ namespace {
 
 static_assert(PLAT_NOT_REGULAR == ERROR_BAD_FILE_TYPE, "the not-regular error of platform.h");
 static_assert(PLAT_LINKED == ERROR_TOO_MANY_LINKS, "the linked error of platform.h");
+static_assert(PLAT_NOT_OWNER == ERROR_INVALID_OWNER, "the owner error of platform.h");
+static_assert(PLAT_NOT_TERMINAL == ERROR_INVALID_HANDLE, "the terminal error of platform.h");
 
 // Paths longer than this many UTF-16 units are refused.
 constexpr int kPathMax = 1024;
@@ -404,6 +408,83 @@ int32_t Plat_LockFolder(const char*, PlatFile* file) {
 }
 
 int32_t Plat_CopyAccess(const char*, PlatFile) { return 0; }
+
+int32_t Plat_Owner(const char*, char* user, char* group, size_t size, bool* foreign) {
+  if (size > 0) user[0] = group[0] = '\0';
+  *foreign = false;
+  return 0;
+}
+
+bool Plat_IsRoot() { return false; }
+
+bool Plat_IsTerminal(FILE* stream) {
+  if (stream == nullptr) return false;
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+namespace {
+
+// The console's input mode while a hidden line is read, for Ctrl+C or a
+// console closed meanwhile.
+HANDLE g_console_in = INVALID_HANDLE_VALUE;
+DWORD g_console_mode = 0;
+volatile LONG g_console_hidden = 0;
+
+BOOL WINAPI ShowAgain(DWORD) {
+  if (g_console_hidden) SetConsoleMode(g_console_in, g_console_mode);
+  return FALSE;  // the process ends as it would have
+}
+
+}  // namespace
+
+int32_t Plat_ReadHidden(const char* prompt, char* out, size_t size) {
+  if (out == nullptr || size == 0) return ERROR_INVALID_PARAMETER;
+  out[0] = '\0';
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (in == INVALID_HANDLE_VALUE || in == nullptr || !GetConsoleMode(in, &mode))
+    return PLAT_NOT_TERMINAL;
+  g_console_in = in;
+  g_console_mode = mode;
+  g_console_hidden = 1;
+  SetConsoleCtrlHandler(ShowAgain, TRUE);
+  int32_t err = 0;
+  if (!SetConsoleMode(in, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT |
+                              ENABLE_PROCESSED_INPUT))
+    err = Err();
+  if (err == 0) {
+    fputs(prompt, stderr);
+    fflush(stderr);
+    std::wstring line;
+    for (;;) {
+      wchar_t c = 0;
+      DWORD got = 0;
+      if (!ReadConsoleW(in, &c, 1, &got, nullptr)) {
+        err = Err();
+        break;
+      }
+      if (got == 0 || c == L'\n') break;
+      if (c != L'\r') line.push_back(c);
+    }
+    fputs("\n", stderr);  // the line end the console did not echo
+    const int wide = static_cast<int>(line.size());
+    const int need =
+        WideCharToMultiByte(CP_UTF8, 0, line.c_str(), wide, nullptr, 0, nullptr, nullptr);
+    if (static_cast<size_t>(need) >= size) {
+      err = ERROR_INSUFFICIENT_BUFFER;
+    } else if (need > 0) {
+      WideCharToMultiByte(CP_UTF8, 0, line.c_str(), wide, out, need, nullptr, nullptr);
+      out[need] = '\0';
+    }
+    SecureZeroMemory(&line[0], line.size() * sizeof(wchar_t));
+  }
+  SetConsoleMode(in, mode);
+  g_console_hidden = 0;
+  SetConsoleCtrlHandler(ShowAgain, FALSE);
+  return err;
+}
 
 void Plat_LocalTime(time_t t, struct tm* out) {
   if (out == nullptr) return;

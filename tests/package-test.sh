@@ -2,9 +2,13 @@
 # Builds the Debian package from a build folder, unpacks it into a temporary
 # root and runs the programs from there: the package holds what a site
 # installs, its dependencies come from the libraries the programs link, and
-# velmarkon --version answers with the build's version. A package of the
-# hardened Release build is what a site installs: lintian finds no error and
-# no warning in it, and every program carries the hardening.
+# velmarkon --version answers with the build's version. Its postinst, run on
+# a scratch root, makes the account and the site tree the units and the
+# README's quick start use; the logrotate snippet, the units and the docs
+# name one tree and one account.
+# A package of the hardened Release build is what a site installs: lintian
+# finds no error and no warning in it, and every program carries the
+# hardening.
 #   tests/package-test.sh BUILD_DIR VERSION [CPACK [hardened|plain]]
 set -u
 build=$1
@@ -49,12 +53,71 @@ for f in bin/velmarkon bin/velmarkon-ini bin/velmarkon-show bin/velmarkon-status
   share/doc/velmarkon/copyright share/doc/velmarkon/changelog.Debian.gz \
   lib/systemd/system/velmarkon@.service lib/systemd/system/velmarkon@.timer \
   lib/systemd/system/velmarkon-tables@.service lib/systemd/system/velmarkon-tables@.timer \
-  lib/systemd/system/velmarkon-request@.service lib/systemd/system/velmarkon-request@.timer; do
+  lib/systemd/system/velmarkon-request@.service lib/systemd/system/velmarkon-request@.timer \
+  lib/systemd/system/velmarkon-textfile.service lib/systemd/system/velmarkon-textfile.timer \
+  lib/sysusers.d/velmarkon.conf lib/tmpfiles.d/velmarkon.conf ../etc/logrotate.d/velmarkon; do
   [ -e "$root/$f" ] || fail "the package lacks $f"
 done
 gzip -dc "$root/share/doc/velmarkon/changelog.Debian.gz" | head -n 1 |
   grep -qF "velmarkon ($(dpkg-deb -f "$deb" Version)) " ||
   fail "the newest entry of changelog.Debian.gz is not the package's version"
+
+[ "$(dpkg-deb -I "$deb" conffiles 2>/dev/null)" = /etc/logrotate.d/velmarkon ] ||
+  fail "the logrotate snippet is not the package's one conffile"
+
+# The postinst on a scratch root with the package's files (DPKG_ROOT, as
+# dpkg gives it): the account, then the tree with the owners and modes of
+# the quick start.
+site=$tmp/site
+dpkg -x "$deb" "$site"
+dpkg-deb -e "$deb" "$tmp/control"
+if command -v systemd-sysusers >/dev/null 2>&1 && command -v systemd-tmpfiles >/dev/null 2>&1; then
+  DPKG_ROOT=$site sh "$tmp/control/postinst" configure >"$tmp/postinst.log" 2>&1 ||
+    { cat "$tmp/postinst.log"; fail "the postinst failed"; }
+  ids=$(awk -F: '$1 == "velmarkon" { print $3 ":" $4 ":" $7 }' "$site/etc/passwd" 2>/dev/null)
+  uid=${ids%%:*}
+  gid=$(echo "$ids" | cut -d: -f2)
+  [ -n "$uid" ] && [ "${ids##*:}" = /usr/sbin/nologin ] ||
+    fail "the postinst made no account velmarkon without a login shell: \"$ids\""
+  t=$site/srv/velmarkon
+  while read -r mode owner path; do
+    want_uid=0 want_gid=0
+    case $owner in velmarkon:*) want_uid=$uid ;; esac
+    case $owner in *:velmarkon) want_gid=$gid ;; esac
+    got=$(stat -c '%a %u:%g' "$t/$path" 2>/dev/null)
+    [ "$got" = "$mode $want_uid:$want_gid" ] ||
+      fail "/srv/velmarkon/$path is \"$got\", not \"$mode $owner\" ($want_uid:$want_gid)"
+  done <<TREE
+750 root:velmarkon files
+640 root:velmarkon files/korvantis.ini
+755 root:root site/bde/prog
+750 velmarkon:velmarkon site/bde/prog/download
+750 velmarkon:velmarkon site/bde/prog/download/Msg
+770 velmarkon:velmarkon site/bde/prog/Comm/Buff
+TREE
+else
+  echo "SKIPPED: the postinst (systemd-sysusers and systemd-tmpfiles are not installed)"
+fi
+
+# One tree and one account: the units' working folder and account, the
+# logrotate snippet's log and su, the tree the postinst makes, and every
+# /srv path of the README and docs/scheduling.md.
+units=$root/lib/systemd/system
+work=$(sed -n 's/^WorkingDirectory=//p' "$units"/*.service | sort -u)
+user=$(sed -n 's/^User=//p' "$units"/*.service | sort -u)
+[ "$work" = /srv/velmarkon/site/bde/prog/download ] && [ "$user" = velmarkon ] ||
+  fail "the units run as \"$user\" in \"$work\""
+logrotate=$root/../etc/logrotate.d/velmarkon
+grep -qx "$work/Msg/Velmarkon.Txt {" "$logrotate" && grep -qx "    su $user $user" "$logrotate" ||
+  fail "the logrotate snippet does not rotate $work/Msg/Velmarkon.Txt as $user"
+grep -q "^d $work/Msg " "$root/lib/tmpfiles.d/velmarkon.conf" ||
+  fail "tmpfiles.d/velmarkon.conf does not make $work/Msg"
+grep -q "^u $user " "$root/lib/sysusers.d/velmarkon.conf" || fail "sysusers.d makes no $user"
+for doc in README.md scheduling.md; do
+  other=$(grep -o '/srv/[A-Za-z0-9_./-]*' "$root/share/doc/velmarkon/$doc" |
+    grep -v '^/srv/velmarkon\(/\|$\)')
+  [ -z "$other" ] || fail "$doc names a tree other than /srv/velmarkon: $other"
+done
 
 for p in velmarkon velmarkon-ini velmarkon-show velmarkon-status; do
   out=$("$root/bin/$p" --version 2>&1)

@@ -463,8 +463,8 @@ TEST_F(ProgramTest, PipesAtItsFilesAndAStateFileThatCannotBeWrittenEndTheRun) {
 // A log that earlier runs left larger than VELMARKON_LOG_MAX_BYTES goes to
 // Velmarkon.old at the run's first entry; a smaller one is appended to. A
 // value that is no number refuses the run and rotates nothing: its entry
-// is added to the log as it is, and the refused start is recorded as a
-// refused argument is, with status 255 and no table.
+// is added to the log as it is, and the refused start, which ran nothing,
+// leaves the record of the run before it alone.
 TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
   const std::vector<std::string> keyword = {"Get_Download|Download->unbekannte Tabelle|0",
                                             "Download_Main|fehlerhaft beendet|-1"};
@@ -494,9 +494,9 @@ TEST_F(ProgramTest, ALogLeftTooLargeIsRotatedAtTheRunsFirstEntry) {
   ASSERT_EQ(LastRun_Read((tree_.work() + "/Msg/Velmarkon.run").c_str(), &last), 0);
   ASSERT_EQ(RunHist_Read((tree_.work() + "/Msg/Velmarkon.hist").c_str(), runs, 3, &n), 0);
   EXPECT_EQ(last.status, 255);
-  EXPECT_EQ(n, 3);
+  ASSERT_EQ(n, 2);
   EXPECT_EQ(runs[n - 1].status, 255);
-  EXPECT_EQ(runs[n - 1].tables, 0);
+  EXPECT_EQ(runs[n - 1].args, std::string("M1 kvs521ubg"));
 }
 
 // Two runs started together on the same marked rows: one after the other,

@@ -9,6 +9,7 @@
 #include "support/cp1252.h"
 #include "support/ini.h"
 #include "support/ini_writer.h"
+#include "support/platform.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ const char kHelp[] =
     "Usage:\n"
     "  velmarkon-ini set FILE KEY VALUE   set the entry KEY of FILE to VALUE (enciphered)\n"
     "  velmarkon-ini set FILE KEY -       the same, VALUE read as one line from standard input\n"
-    "                                     (keeps a password out of the shell's history)\n"
+    "                                     (keeps a password out of the shell's history; on a\n"
+    "                                     terminal it is asked for, PASS without echo)\n"
     "  velmarkon-ini show FILE            list the entries of FILE, values deciphered\n"
     "  velmarkon-ini encrypt VALUE        print VALUE enciphered\n"
     "  velmarkon-ini decrypt DIGITS       print the deciphered text of DIGITS\n"
@@ -42,7 +44,8 @@ const char kHelp[] =
     "set adds a pair for KEY (numbered one more than the highest number in the file, so\n"
     "never 0) or replaces the entry line of the pair that already holds KEY; every other\n"
     "line of the file stays as it is. A missing file is created (mode 0600); the file is\n"
-    "replaced as a whole through a temporary file, never left half written. KEY is LOGIN,\n"
+    "replaced as a whole through a temporary file, never left half written, and keeps its\n"
+    "owner, group and mode (giving it another account's needs root). KEY is LOGIN,\n"
     "PASS or NET8, written exactly so. A value holds at most 40 characters (200 digits);\n"
     "it is taken in the character set of the command line (UTF-8 on Linux, the ANSI\n"
     "code page on Windows; UTF-8 from standard input) and stored in Windows-1252, so\n"
@@ -131,13 +134,32 @@ std::string ArgumentUtf8(const char* arg) {
   return utf8;
 }
 
-// The value argument, or one line of standard input (UTF-8) for "-".
-bool ValueArgument(const char* arg, std::string* value) {
+// The value argument, or one line of standard input (UTF-8) for "-". A
+// person at a terminal is asked for it; the password does not show while it
+// is typed.
+bool ValueArgument(const char* key, const char* arg, std::string* value) {
   if (strcmp(arg, "-") != 0) {
     *value = ArgumentUtf8(arg);
     return true;
   }
   value->clear();
+  if (Plat_IsTerminal(stdin) && strcmp(key, "PASS") == 0) {
+    static char line[4096];
+    const int32_t err = Plat_ReadHidden("Password: ", line, sizeof line);
+    if (err != 0) {
+      char why[256];
+      fprintf(stderr, "velmarkon-ini: the password cannot be read from the terminal: %s\n",
+              Plat_ErrorText(err, why, sizeof why));
+      return false;
+    }
+    *value = line;
+    memset(line, 0, sizeof line);
+    return true;
+  }
+  if (Plat_IsTerminal(stdin)) {
+    fprintf(stderr, "%s: ", key);
+    fflush(stderr);
+  }
   int c;
   while ((c = getchar()) != EOF && c != '\n') value->push_back(static_cast<char>(c));
   if (!value->empty() && value->back() == '\r') value->pop_back();
@@ -151,8 +173,9 @@ int Set(const char* path, const char* key, const char* arg) {
     return 1;
   }
   std::string utf8;
-  if (!ValueArgument(arg, &utf8)) {
-    fprintf(stderr, "velmarkon-ini: value cannot be read from standard input\n");
+  if (!ValueArgument(key, arg, &utf8)) {
+    fprintf(stderr, "velmarkon-ini: value cannot be read from standard input; %s stays as it was\n",
+            path);
     return 1;
   }
   char plain[INIW_VALUE_MAX_CHARS + 1];
@@ -162,6 +185,12 @@ int Set(const char* path, const char* key, const char* arg) {
     return 1;
   }
   rc = IniW_SetEntry(path, key, plain);
+  if (rc == INIW_OWNER) {
+    char user[64], group[64];
+    bool foreign = false;
+    if (Plat_Owner(path, user, group, sizeof user, &foreign) == 0)
+      fprintf(stderr, "velmarkon-ini: %s: belongs to %s:%s\n", path, user, group);
+  }
   if (rc != INIW_OK) {
     fprintf(stderr, "velmarkon-ini: %s: %s\n", path, IniW_ErrorText(rc));
     return 1;
