@@ -22,6 +22,7 @@
 #include "support/platform.h"
 #include "tests/run_program.h"
 #include "tests/test_env.h"
+#include "tests/test_server.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ class StatusRunTest : public ::testing::Test {
   TestTree tree_;
 };
 
-constexpr int kStale = 4, kSendBuf = 8, kLog = 16;
+constexpr int kStale = 4, kSendBuf = 8, kLog = 16, kDownload = 128;
 
 TEST_F(StatusRunTest, TextShowsWaitingRowsByMarkerAndActionBeforeAnyRun) {
   Ran r = Status();
@@ -187,8 +188,8 @@ TEST_F(StatusRunTest, RowsMarkedLongerThanTheGivenAgeNeedAPerson) {
   Ran stale = Status("--stale 1");  // the demo rows were changed in 2024
   EXPECT_EQ(stale.status, kStale);
   EXPECT_NE(stale.out.find("2024-03-06 16:12:00  STALE"), std::string::npos) << stale.out;
-  EXPECT_NE(stale.out.find("  - Kvs501Apk: rows marked longer than 1 hours, the oldest since "
-                           "2024-03-06 16:12:00\n  - Kvs504App: "),
+  EXPECT_NE(stale.out.find("  - Kvs501Apk (marker \"DEMO\"): rows marked longer than 1 hours, the "
+                           "oldest since 2024-03-06 16:12:00\n  - Kvs504App (marker \"DEMO\"): "),
             std::string::npos)
       << stale.out;
   Ran json = Status("--json --stale 1");
@@ -295,7 +296,9 @@ TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   ASSERT_EQ(LastRun_Read(state.c_str(), &run), 0);
   EXPECT_EQ(run.status, refused);
   EXPECT_STREQ(run.clean_end, "");
-  EXPECT_EQ(Status().status, kLog);
+  // The refused run names a table keyword the program does not know: it
+  // needs a person until a run of its marker succeeds.
+  EXPECT_EQ(Status().status, kLog | kDownload);
 
   Ran good = RunProgram("velmarkon", "DEMO Kvs501Apk");
   EXPECT_EQ(good.status, 0) << good.err;
@@ -304,6 +307,7 @@ TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   EXPECT_STREQ(run.clean_end, run.end);
   Ran after = Status("--json");
   EXPECT_EQ(after.status & kLog, 0) << after.out;  // the entries came before the clean run
+  EXPECT_EQ(after.status & kDownload, 0) << after.out;
   EXPECT_NE(after.out.find(R"("Kvs501Apk", "result": 0, "waiting": []})"), std::string::npos)
       << after.out;
   EXPECT_NE(
@@ -371,7 +375,8 @@ TEST_F(StatusRunTest, NagiosAndPrometheusForms) {
     const char* line;
   } cases[] = {
       {nullptr, 0, "VELMARKON OK - nothing needs attention; 25 row(s) waiting | rows_waiting=25 "},
-      {"stale", 1, "VELMARKON WARNING - Kvs501Apk: rows marked longer than 1 hours"},
+      {"stale", 1,
+       "VELMARKON WARNING - Kvs501Apk (marker \"DEMO\"): rows marked longer than 1 hours"},
       {"database", 2, "VELMARKON CRITICAL - database: cannot connect (result -12154)"},
   };
   for (const Case& c : cases) {
@@ -399,12 +404,16 @@ TEST_F(StatusRunTest, NagiosAndPrometheusForms) {
 }
 
 // What a tree holds: every file by its path with its size, time and a hash
-// of its bytes; every folder by its path (a folder's time changes with the
-// file the check tries it with, made and removed at once).
-std::map<std::string, std::string> Snapshot(const std::string& root) {
+// of its bytes; every folder by its path and its time (which changes when a
+// name in it is made or removed, even again at once), but the time of the
+// folder untimed.
+std::map<std::string, std::string> Snapshot(const std::string& root,
+                                            const std::string& untimed = "") {
   std::map<std::string, std::string> found;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     std::string what = "folder";
+    if (e.path() != std::filesystem::path(untimed))
+      what += ", time " + std::to_string(e.last_write_time().time_since_epoch().count());
     if (e.is_regular_file())
       what = std::to_string(e.file_size()) + " bytes, time " +
              std::to_string(e.last_write_time().time_since_epoch().count()) + ", hash " +
@@ -415,10 +424,13 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 }
 
 // velmarkon-status changes nothing, the preflight included: no file is
-// made (the run lock's file neither) and none changed (the database keeps
-// the journal mode the schema gave it), before the first run and after a
-// run that left its lock file, its state and its history, with the holder
-// file of a run that was killed.
+// made, not even for a moment (the run lock's file neither), and none
+// changed (the database keeps the journal mode the schema gave it), before
+// the first run and after a run that left its lock file, its state and its
+// history, with the holder file of a run that was killed. (A run leaves the
+// embedded database in WAL mode, and SQLite's reader of such a database
+// makes its -wal and -shm files beside it and removes them when it is done:
+// the time of that folder then changes.)
 TEST_F(StatusRunTest, TheStatusAndThePreflightLeaveTheTreeAsTheyFoundIt) {
   for (bool ran : {false, true}) {
     SCOPED_TRACE(ran ? "after a run" : "before the first run");
@@ -426,12 +438,13 @@ TEST_F(StatusRunTest, TheStatusAndThePreflightLeaveTheTreeAsTheyFoundIt) {
       ASSERT_EQ(RunProgram("velmarkon", "DEMO Kvs501Apk").status, 0);
       WriteFileBytes(tree_.work() + "/velmarkon.holder", "1234 20261213100002\n");
     }
+    const std::string untimed = ran && !Test_OnServer() ? tree_.work() : "";
     for (const char* args : {"--check", "", "--json", "--history"}) {
       SCOPED_TRACE(args);
-      const auto before = Snapshot(tree_.root());
+      const auto before = Snapshot(tree_.root(), untimed);
       Ran r = Status(args);
       EXPECT_NE(r.status, kNotEnded);
-      EXPECT_EQ(Snapshot(tree_.root()), before);
+      EXPECT_EQ(Snapshot(tree_.root(), untimed), before);
       if (std::string(args) == "--check") {
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find(ran ? RUN_LOCK_FILE " is free\n"
@@ -456,9 +469,9 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
       {"no configuration",
        [](TestTree& t) { std::filesystem::remove(t.root() + "/files/korvantis.ini"); },
 #ifdef _WIN32
-       "PROBLEM  configuration    ..\\..\\..\\..\\files\\korvantis.ini: File not found"},
+       "PROBLEM  configuration     ..\\..\\..\\..\\files\\korvantis.ini: File not found"},
 #else
-       "PROBLEM  configuration    ../../../../files/korvantis.ini: No such file"},
+       "PROBLEM  configuration     ../../../../files/korvantis.ini: No such file"},
 #endif
       {"a table missing", [](TestTree& t) { t.Exec("DROP TABLE Kvs521Ubg"); }, "PROBLEM  tables"},
       {"an area without terminal group",
