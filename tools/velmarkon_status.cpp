@@ -128,7 +128,6 @@ void ReportStalled(const char* what) {
 }
 
 void CheckStalled(const char* what) {
-  Bound_Answer();
   const int status = Check_Stalled(what);
   std::_Exit(fflush(stdout) != 0 ? 1 : status);
 }
