@@ -20,6 +20,7 @@
 #include "run/last_run.h"
 #include "run/run_lock.h"
 #include "support/platform.h"
+#include "tests/form_check.h"
 #include "tests/run_program.h"
 #include "tests/test_env.h"
 #include "tests/test_server.h"
@@ -519,6 +520,58 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
   EXPECT_TRUE(JsonCheck(json.out).Ok()) << json.out;
 }
 
+// velmarkon-tables@ runs the tables one process each: the workplace groups
+// fail (a group whose production area no terminal group serves), then the
+// later tables and the update request run clean. The failed table still
+// needs a person, in every form, until a run of it succeeds.
+TEST_F(StatusRunTest, AFailedTableStaysInViewUntilARunOfItSucceeds) {
+  tree_.Exec(
+      "UPDATE Kvs530Apg SET ApgFbe = 'FB99', ApgDwn = 'WERK1', ApgDna = 'AEN' WHERE ApgApg = "
+      "'4000'");
+  tree_.Exec(
+      "INSERT INTO Kvs543Upd (UpdKey, UpdAkv, UpdAkb, UpdAav, UpdAab, UpdApv, UpdApb, UpdAlv, "
+      "UpdAlb, UpdAgv, UpdAgb, UpdUgv, UpdUgb, UpdAuv, UpdAub, UpdPvv, UpdPvb, UpdKsv, UpdKsb) "
+      "VALUES ('UPD', '            ', '            ', '            ', '            ', '     ', "
+      "'     ', '          ', '          ', '          ', '          ', '     ', '     ', "
+      "'     ', '     ', '        ', '        ', '     ', '     ')");
+  EXPECT_EQ(RunProgram("velmarkon", "WERK1 Kvs530Apg").status, 3);
+  for (const char* later : {"WERK1 Kvs531Apl", "WERK1 Kvs521Ubg", "WERK1 Kvs510Prv", "WERK1"}) {
+    Ran r = RunProgram("velmarkon", later);
+    EXPECT_EQ(r.status, 0) << later << "\n" << r.err;
+  }
+  Ran n = Status("--nagios");
+  NagiosLine line;
+  std::string why;
+  ASSERT_TRUE(NagiosParse(n.out, n.status, &line, &why)) << why << "\n" << n.out;
+  EXPECT_EQ(line.state, "CRITICAL");
+  EXPECT_EQ(line.text.rfind("Kvs530Apg (marker \"WERK1\"): failed since ", 0), 0u) << n.out;
+  EXPECT_EQ(line.perf["failed_downloads"], "1");
+  Ran j = Status("--json");
+  JsonValue doc;
+  ASSERT_TRUE(JsonParse(j.out, &doc, &why)) << why << "\n" << j.out;
+  EXPECT_NE(j.status & kDownload, 0);
+  bool named = false;
+  for (const JsonValue& a : doc["attention"].items)
+    named = named || (a["table"].text == "Kvs530Apg" && a["marker"].text == "WERK1" &&
+                      a["since"].kind == JsonValue::kString &&
+                      a["cause"].text.find("FB99") != std::string::npos);
+  EXPECT_TRUE(named) << j.out;
+  Ran m = Status("--prometheus");
+  std::map<std::string, std::string> v;
+  ASSERT_TRUE(PromParse(m.out, &v, &why)) << why;
+  EXPECT_EQ(v["velmarkon_download_failed{table=\"Kvs530Apg\",marker=\"WERK1\"}"], "1") << m.out;
+  EXPECT_EQ(v["velmarkon_download_failed{table=\"Kvs531Apl\",marker=\"WERK1\"}"], "0") << m.out;
+  EXPECT_EQ(PromtoolCheck(m.out), "") << m.out;
+
+  // Terminal group 2 takes the area; the next run of the table succeeds.
+  tree_.Exec("UPDATE Kvs557Cfg SET CfgVn2 = 'FB90', CfgBi2 = 'FB99' WHERE CfgDta = 2");
+  EXPECT_EQ(RunProgram("velmarkon", "WERK1 Kvs530Apg").status, 0);
+  n = Status("--nagios");
+  ASSERT_TRUE(NagiosParse(n.out, n.status, &line, &why)) << why << "\n" << n.out;
+  EXPECT_EQ(line.state, "OK") << n.out;
+  EXPECT_EQ(line.perf["failed_downloads"], "0");
+}
+
 // Each program answers --help and --version, and its wrong usage goes to
 // standard error with exit status 2 (velmarkon keeps its logged -1: 255 on
 // POSIX).
@@ -554,6 +607,46 @@ TEST(ProgramOptionsTest, HelpVersionAndWrongUsage) {
   Ran none = RunProgram("velmarkon", "");
   EXPECT_EQ(none.status, ExitFor(255, -1));
   EXPECT_TRUE(FileExists(tree.log()));
+}
+
+// The manual page renders as meant: every option of velmarkon-status opens
+// a paragraph of its own.
+TEST(ProgramOptionsTest, StatusManualPageGivesEachOptionItsParagraph) {
+  if (system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
+  TempFolder dir("vkman");
+  const std::string out = dir.path() + "/page.txt";
+  ASSERT_EQ(system(("LC_ALL=C.UTF-8 MANWIDTH=80 man -l '" + std::string(VK_SOURCE_DIR) +
+                    "/docs/man/velmarkon-status.1' >'" + out + "' 2>/dev/null")
+                       .c_str()),
+            0);
+  const std::string page = ReadFileBytes(out);
+  for (const char* option :
+       {"--json", "--nagios", "-t, --timeout SECONDS", "--prometheus", "--check",
+        "--update-request", "--stale HOURS", "--max-run-age MINUTES", "--log N", "--history",
+        "--help", "--version"}) {
+    // A paragraph's tag stands at the options' indent, its text deeper
+    // (beside a short tag, on the same line).
+    const size_t at = page.find(std::string("\n       ") + option);
+    ASSERT_NE(at, std::string::npos) << option << "\n" << page;
+    const char next = page[at + 8 + strlen(option)];
+    EXPECT_TRUE(next == '\n' || next == ' ') << option << "\n" << page;
+  }
+}
+
+// What velmarkon-show prints for a record, its end mark and line end
+// included, for a whole record, one with a broken end mark and a file
+// that ends in part of a record: as tests/golden/velmarkon-show.txt says
+// (VK_WRITE_GOLDEN=1 writes it anew).
+TEST(ShowOutputTest, PrintsEachRecordAsTheGoldenFileSays) {
+  TestTree tree;
+  for (const char* rec : {"apk.rec", "no-end.rec", "two-and-a-part.rec"})
+    WriteFileBytes(tree.work() + "/" + rec,
+                   ReadFileBytes(std::string(VK_SOURCE_DIR) + "/tests/fuzz/record/" + rec));
+  Ran r = RunProgram("velmarkon-show", "apk.rec no-end.rec two-and-a-part.rec");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string golden = std::string(VK_SOURCE_DIR) + "/tests/golden/velmarkon-show.txt";
+  if (getenv("VK_WRITE_GOLDEN")) WriteFileBytes(golden, r.out);
+  EXPECT_EQ(r.out, ReadFileBytes(golden));
 }
 
 }  // namespace
