@@ -42,6 +42,9 @@ Ran StatusAs(uid_t uid, gid_t gid, const char* args) {
     if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
       _exit(121);
     setenv("LC_ALL", "C.UTF-8", 1);
+    // Under the sanitizers, the database driver's own leaks are not the tool's.
+    setenv("LSAN_OPTIONS",
+           "suppressions=" VK_SOURCE_DIR "/tests/lsan-programs.supp:print_suppressions=0", 1);
     execl(path.c_str(), path.c_str(), args, static_cast<char*>(nullptr));
     _exit(122);
   }
@@ -118,7 +121,8 @@ TEST(StatusCheckAsAccountTest, WhatTheAccountCannotWriteIsNamedWithItsFix) {
     for (const std::string& p :
          {tree.work(), tree.work() + "/Msg", tree.buff(), tree.log(), tree.buff() + "/SndDnl3.buf",
           tree.dbPath(), tree.work() + "/bde.db-wal"}) {
-      ASSERT_EQ(root ? chown(p.c_str(), uid, gid) : 0, 0) << p;
+      const bool there = FileExists(p);  // the database file: embedded only
+      ASSERT_EQ(root && there ? chown(p.c_str(), uid, gid) : 0, 0) << p;
     }
     // The spoil: back to root, or no write for its owner.
     const std::string target = tree.work() + "/" + c.path;

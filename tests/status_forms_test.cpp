@@ -431,16 +431,21 @@ TEST_F(StatusFormsTest, AnImpossibleLogDateIsNoTime) {
 
 // The database holds its lock and answers nothing: every form of the tool
 // ends within its bound (VELMARKON_DB_TIMEOUT for each call, --timeout for
-// --nagios as a whole), well before the lock wait of the embedded database
-// (10 s) would end the call, with what it could read.
+// --nagios as a whole), well before the lock wait of the session (10 s)
+// would end the call, with what it could read. The test's own connection
+// holds the lock: the embedded database's file, or a table on the server.
 TEST_F(StatusFormsTest, ADatabaseThatDoesNotAnswerEndsEveryFormInTime) {
-  if (Test_OnServer()) GTEST_SKIP() << "holds the embedded database (the server: ServerStallTest)";
   sqlite3* held = nullptr;
-  ASSERT_EQ(sqlite3_open(tree_.dbPath().c_str(), &held), SQLITE_OK);
-  ASSERT_EQ(
-      sqlite3_exec(held, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
-      SQLITE_OK)
-      << sqlite3_errmsg(held);
+  if (Test_OnServer()) {
+    tree_.Exec("BEGIN");
+    tree_.Exec("LOCK TABLE Kvs501Apk IN ACCESS EXCLUSIVE MODE");
+  } else {
+    ASSERT_EQ(sqlite3_open(tree_.dbPath().c_str(), &held), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(held, "PRAGMA journal_mode=DELETE; BEGIN EXCLUSIVE", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(held);
+  }
   struct Case {
     const char* args;
     const char* env;
@@ -481,8 +486,12 @@ TEST_F(StatusFormsTest, ADatabaseThatDoesNotAnswerEndsEveryFormInTime) {
       EXPECT_NE(r.out.find("run lock"), std::string::npos) << "the file checks still run";
     }
   }
-  sqlite3_exec(held, "ROLLBACK", nullptr, nullptr, nullptr);
-  sqlite3_close(held);
+  if (held) {
+    sqlite3_exec(held, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(held);
+  } else {
+    tree_.Exec("ROLLBACK");
+  }
 }
 
 // A bound a run would refuse is refused by the report too (its form's way),
@@ -561,7 +570,7 @@ TEST_F(StatusFormsTest, AWorkingFolderThatIsNotUtf8GivesValidJson) {
   const std::string odd = tree_.root() + "/x\xFFy/bde/prog/download";
   std::filesystem::create_directories(odd + "/Msg");
   std::filesystem::create_directories(tree_.root() + "/x\xFFy/bde/prog/Comm/Buff");
-  std::filesystem::copy_file(tree_.dbPath(), odd + "/bde.db");
+  if (!Test_OnServer()) std::filesystem::copy_file(tree_.dbPath(), odd + "/bde.db");
   const std::string back = std::filesystem::current_path().string();
   std::filesystem::current_path(odd);
   Ran j = Status("--json");
