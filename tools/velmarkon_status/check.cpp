@@ -389,11 +389,20 @@ void Markers() {
     Ok("markers", "rows wait under " + Some(ran));
     return;
   }
+#if defined(_WIN32)
+  (void)units;
+  const std::string schedule =
+      "make sure a task runs each of them: one per table and marker, and one for the update "
+      "request (docs/scheduling.md)";
+#else
+  const std::string schedule = "make sure a schedule runs each of them: systemctl enable --now" +
+                               units +
+                               " (Windows: a task per table and marker, docs/scheduling.md)";
+#endif
   Note("markers",
        "rows wait under marker(s) no run in the history (" RUN_HIST_FILE_PATH ") named: " +
            Some(never) + (ran.empty() ? "" : "; under " + Some(ran)),
-       "make sure a schedule runs each of them: systemctl enable --now" + units +
-           " (Windows: a task per table and marker, docs/scheduling.md)");
+       schedule);
 }
 
 // The embedded database, its side files and its folder: the run writes
