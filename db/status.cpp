@@ -75,7 +75,9 @@ struct Host {
 };
 Host h;
 
-const HostVar kGroup[] = {HvStr(h.marker), HvStr(h.action), HvI32(&h.rows), HvStr(h.oldest)};
+// Marker and action code as keys: one that cannot arrive as stored fails
+// its row (and is told so) instead of arriving like another.
+const HostVar kGroup[] = {HvKey(h.marker), HvKey(h.action), HvI32(&h.rows), HvStr(h.oldest)};
 
 bool Valid(int t) { return t >= 0 && t < STATUS_TABLES; }
 
@@ -88,9 +90,13 @@ int32_t Status_OpenWaiting(int t) {
 int32_t Status_FetchWaiting(int t, WaitingGroup* g) {
   if (!Valid(t)) return SQL_CURSOR_INVALID;
   int32_t rc = Sql_Fetch(&s_waiting[t], kGroup);
-  if (rc != 0) return rc;
+  const uint64_t names = 3;  // the first two columns
+  const uint64_t failed = s_waiting[t].failed_columns;
+  if (rc != 0 && !(Sql_RowFailed() && failed != 0 && (failed & ~names) == 0)) return rc;
   CopyText(g->marker, h.marker);
   CopyText(g->action, h.action);
+  g->marker_exact = rc == 0 || (failed & 1) == 0;
+  g->action_exact = rc == 0 || (failed & 2) == 0;
   g->rows = h.rows;
   CopyText(g->oldest, h.oldest);
   return 0;

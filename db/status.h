@@ -15,10 +15,16 @@ struct WaitingGroup {
   char action[4];  // the action code ("" when the column is empty)
   int32_t rows;
   char oldest[15];  // oldest change time yyyymmddHHMMSS; "" when no row has one
+  // Whether marker and action arrived as the database holds them: false when
+  // a character without a Windows-1252 form arrived as '?' (or the text was
+  // cut), so that two groups may read alike.
+  bool marker_exact, action_exact;
 };
 
 // A cursor over the groups of table t (0 .. STATUS_TABLES-1), ordered by
-// marker and action code. Statement result codes; 1403 ends the fetch.
+// marker and action code. Statement result codes; 1403 ends the fetch. A
+// group whose marker or action code arrived changed is delivered (result 0)
+// with its exact flag false.
 int32_t Status_OpenWaiting(int t);
 int32_t Status_FetchWaiting(int t, WaitingGroup* g);
 int32_t Status_CloseWaiting(int t);

@@ -39,3 +39,21 @@ int32_t Get_DateTime(char* date, char* time, int32_t mode) {
   if (kModes[mode - 1].time != nullptr) Format(time, kTimeSize, kModes[mode - 1].time, &now);
   return 0;
 }
+
+bool Dt_StampValid(const char* stamp) {
+  int v[6] = {};
+  const int width[6] = {4, 2, 2, 2, 2, 2};
+  const char* p = stamp;
+  for (int i = 0; i < 6; ++i)
+    for (int k = 0; k < width[i]; ++k, ++p) {
+      if (*p < '0' || *p > '9') return false;
+      v[i] = v[i] * 10 + (*p - '0');
+    }
+  if (*p != '\0') return false;
+  const int year = v[0], month = v[1], day = v[2];
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+  return v[3] <= 23 && v[4] <= 59 && v[5] <= 59;
+}

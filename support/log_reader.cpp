@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "support/datetime.h"
 #include "support/platform.h"
 #include "support/text.h"
 
@@ -26,7 +27,8 @@ bool Digits2(const char* s, char out[2]) {
   return true;
 }
 
-// "DD.MM.YY" and "HH:MM:SS" as "20YYMMDDHHMMSS".
+// "DD.MM.YY" and "HH:MM:SS" as "20YYMMDDHHMMSS"; none for a date or a time
+// the calendar does not have ("31.02.26", "25:61:61").
 void Stamp(LogEntryText* e) {
   e->stamp[0] = '\0';
   const char* d = e->date;
@@ -38,7 +40,7 @@ void Stamp(LogEntryText* e) {
       !Digits2(t, s + 8) || !Digits2(t + 3, s + 10) || !Digits2(t + 6, s + 12))
     return;
   s[14] = '\0';
-  CopyText(e->stamp, s);
+  if (Dt_StampValid(s)) CopyText(e->stamp, s);
 }
 
 // Copies the value after a field's label into dst.

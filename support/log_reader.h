@@ -14,6 +14,8 @@ struct LogEntryText {
   char function[128];
   char code[16];   // the error code as written
   char stamp[15];  // yyyymmddHHMMSS (year 20YY); "" when date or time do not read
+                   // as a real date and time
+                   // or name no real date and time
 };
 
 struct LogSummary {

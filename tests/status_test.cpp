@@ -20,8 +20,10 @@
 #include "run/last_run.h"
 #include "run/run_lock.h"
 #include "support/platform.h"
+#include "tests/form_check.h"
 #include "tests/run_program.h"
 #include "tests/test_env.h"
+#include "tests/test_server.h"
 
 namespace {
 
@@ -134,7 +136,7 @@ class StatusRunTest : public ::testing::Test {
   TestTree tree_;
 };
 
-constexpr int kStale = 4, kSendBuf = 8, kLog = 16;
+constexpr int kStale = 4, kSendBuf = 8, kLog = 16, kDownload = 128;
 
 TEST_F(StatusRunTest, TextShowsWaitingRowsByMarkerAndActionBeforeAnyRun) {
   Ran r = Status();
@@ -187,8 +189,8 @@ TEST_F(StatusRunTest, RowsMarkedLongerThanTheGivenAgeNeedAPerson) {
   Ran stale = Status("--stale 1");  // the demo rows were changed in 2024
   EXPECT_EQ(stale.status, kStale);
   EXPECT_NE(stale.out.find("2024-03-06 16:12:00  STALE"), std::string::npos) << stale.out;
-  EXPECT_NE(stale.out.find("  - Kvs501Apk: rows marked longer than 1 hours, the oldest since "
-                           "2024-03-06 16:12:00\n  - Kvs504App: "),
+  EXPECT_NE(stale.out.find("  - Kvs501Apk (marker \"DEMO\"): rows marked longer than 1 hours, the "
+                           "oldest since 2024-03-06 16:12:00\n  - Kvs504App (marker \"DEMO\"): "),
             std::string::npos)
       << stale.out;
   Ran json = Status("--json --stale 1");
@@ -295,7 +297,9 @@ TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   ASSERT_EQ(LastRun_Read(state.c_str(), &run), 0);
   EXPECT_EQ(run.status, refused);
   EXPECT_STREQ(run.clean_end, "");
-  EXPECT_EQ(Status().status, kLog);
+  // The refused run names a table keyword the program does not know: it
+  // needs a person until a run of its marker succeeds.
+  EXPECT_EQ(Status().status, kLog | kDownload);
 
   Ran good = RunProgram("velmarkon", "DEMO Kvs501Apk");
   EXPECT_EQ(good.status, 0) << good.err;
@@ -304,6 +308,7 @@ TEST_F(StatusRunTest, ProgramRecordsItsRunsForTheStatus) {
   EXPECT_STREQ(run.clean_end, run.end);
   Ran after = Status("--json");
   EXPECT_EQ(after.status & kLog, 0) << after.out;  // the entries came before the clean run
+  EXPECT_EQ(after.status & kDownload, 0) << after.out;
   EXPECT_NE(after.out.find(R"("Kvs501Apk", "result": 0, "waiting": []})"), std::string::npos)
       << after.out;
   EXPECT_NE(
@@ -371,7 +376,8 @@ TEST_F(StatusRunTest, NagiosAndPrometheusForms) {
     const char* line;
   } cases[] = {
       {nullptr, 0, "VELMARKON OK - nothing needs attention; 25 row(s) waiting | rows_waiting=25 "},
-      {"stale", 1, "VELMARKON WARNING - Kvs501Apk: rows marked longer than 1 hours"},
+      {"stale", 1,
+       "VELMARKON WARNING - Kvs501Apk (marker \"DEMO\"): rows marked longer than 1 hours"},
       {"database", 2, "VELMARKON CRITICAL - database: cannot connect (result -12154)"},
   };
   for (const Case& c : cases) {
@@ -399,12 +405,16 @@ TEST_F(StatusRunTest, NagiosAndPrometheusForms) {
 }
 
 // What a tree holds: every file by its path with its size, time and a hash
-// of its bytes; every folder by its path (a folder's time changes with the
-// file the check tries it with, made and removed at once).
-std::map<std::string, std::string> Snapshot(const std::string& root) {
+// of its bytes; every folder by its path and its time (which changes when a
+// name in it is made or removed, even again at once), but the time of the
+// folder untimed.
+std::map<std::string, std::string> Snapshot(const std::string& root,
+                                            const std::string& untimed = "") {
   std::map<std::string, std::string> found;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
     std::string what = "folder";
+    if (e.path() != std::filesystem::path(untimed))
+      what += ", time " + std::to_string(e.last_write_time().time_since_epoch().count());
     if (e.is_regular_file())
       what = std::to_string(e.file_size()) + " bytes, time " +
              std::to_string(e.last_write_time().time_since_epoch().count()) + ", hash " +
@@ -415,10 +425,13 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
 }
 
 // velmarkon-status changes nothing, the preflight included: no file is
-// made (the run lock's file neither) and none changed (the database keeps
-// the journal mode the schema gave it), before the first run and after a
-// run that left its lock file, its state and its history, with the holder
-// file of a run that was killed.
+// made, not even for a moment (the run lock's file neither), and none
+// changed (the database keeps the journal mode the schema gave it), before
+// the first run and after a run that left its lock file, its state and its
+// history, with the holder file of a run that was killed. (A run leaves the
+// embedded database in WAL mode, and SQLite's reader of such a database
+// makes its -wal and -shm files beside it and removes them when it is done:
+// the time of that folder then changes.)
 TEST_F(StatusRunTest, TheStatusAndThePreflightLeaveTheTreeAsTheyFoundIt) {
   for (bool ran : {false, true}) {
     SCOPED_TRACE(ran ? "after a run" : "before the first run");
@@ -426,12 +439,13 @@ TEST_F(StatusRunTest, TheStatusAndThePreflightLeaveTheTreeAsTheyFoundIt) {
       ASSERT_EQ(RunProgram("velmarkon", "DEMO Kvs501Apk").status, 0);
       WriteFileBytes(tree_.work() + "/velmarkon.holder", "1234 20261213100002\n");
     }
+    const std::string untimed = ran && !Test_OnServer() ? tree_.work() : "";
     for (const char* args : {"--check", "", "--json", "--history"}) {
       SCOPED_TRACE(args);
-      const auto before = Snapshot(tree_.root());
+      const auto before = Snapshot(tree_.root(), untimed);
       Ran r = Status(args);
       EXPECT_NE(r.status, kNotEnded);
-      EXPECT_EQ(Snapshot(tree_.root()), before);
+      EXPECT_EQ(Snapshot(tree_.root(), untimed), before);
       if (std::string(args) == "--check") {
         EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_NE(r.out.find(ran ? RUN_LOCK_FILE " is free\n"
@@ -456,9 +470,9 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
       {"no configuration",
        [](TestTree& t) { std::filesystem::remove(t.root() + "/files/korvantis.ini"); },
 #ifdef _WIN32
-       "PROBLEM  configuration    ..\\..\\..\\..\\files\\korvantis.ini: File not found"},
+       "PROBLEM  configuration     ..\\..\\..\\..\\files\\korvantis.ini: File not found"},
 #else
-       "PROBLEM  configuration    ../../../../files/korvantis.ini: No such file"},
+       "PROBLEM  configuration     ../../../../files/korvantis.ini: No such file"},
 #endif
       {"a table missing", [](TestTree& t) { t.Exec("DROP TABLE Kvs521Ubg"); }, "PROBLEM  tables"},
       {"an area without terminal group",
@@ -506,6 +520,58 @@ TEST_F(StatusRunTest, CheckTellsWhetherARunCanWork) {
   EXPECT_TRUE(JsonCheck(json.out).Ok()) << json.out;
 }
 
+// velmarkon-tables@ runs the tables one process each: the workplace groups
+// fail (a group whose production area no terminal group serves), then the
+// later tables and the update request run clean. The failed table still
+// needs a person, in every form, until a run of it succeeds.
+TEST_F(StatusRunTest, AFailedTableStaysInViewUntilARunOfItSucceeds) {
+  tree_.Exec(
+      "UPDATE Kvs530Apg SET ApgFbe = 'FB99', ApgDwn = 'WERK1', ApgDna = 'AEN' WHERE ApgApg = "
+      "'4000'");
+  tree_.Exec(
+      "INSERT INTO Kvs543Upd (UpdKey, UpdAkv, UpdAkb, UpdAav, UpdAab, UpdApv, UpdApb, UpdAlv, "
+      "UpdAlb, UpdAgv, UpdAgb, UpdUgv, UpdUgb, UpdAuv, UpdAub, UpdPvv, UpdPvb, UpdKsv, UpdKsb) "
+      "VALUES ('UPD', '            ', '            ', '            ', '            ', '     ', "
+      "'     ', '          ', '          ', '          ', '          ', '     ', '     ', "
+      "'     ', '     ', '        ', '        ', '     ', '     ')");
+  EXPECT_EQ(RunProgram("velmarkon", "WERK1 Kvs530Apg").status, 3);
+  for (const char* later : {"WERK1 Kvs531Apl", "WERK1 Kvs521Ubg", "WERK1 Kvs510Prv", "WERK1"}) {
+    Ran r = RunProgram("velmarkon", later);
+    EXPECT_EQ(r.status, 0) << later << "\n" << r.err;
+  }
+  Ran n = Status("--nagios");
+  NagiosLine line;
+  std::string why;
+  ASSERT_TRUE(NagiosParse(n.out, n.status, &line, &why)) << why << "\n" << n.out;
+  EXPECT_EQ(line.state, "CRITICAL");
+  EXPECT_EQ(line.text.rfind("Kvs530Apg (marker \"WERK1\"): failed since ", 0), 0u) << n.out;
+  EXPECT_EQ(line.perf["failed_downloads"], "1");
+  Ran j = Status("--json");
+  JsonValue doc;
+  ASSERT_TRUE(JsonParse(j.out, &doc, &why)) << why << "\n" << j.out;
+  EXPECT_NE(j.status & kDownload, 0);
+  bool named = false;
+  for (const JsonValue& a : doc["attention"].items)
+    named = named || (a["table"].text == "Kvs530Apg" && a["marker"].text == "WERK1" &&
+                      a["since"].kind == JsonValue::kString &&
+                      a["cause"].text.find("FB99") != std::string::npos);
+  EXPECT_TRUE(named) << j.out;
+  Ran m = Status("--prometheus");
+  std::map<std::string, std::string> v;
+  ASSERT_TRUE(PromParse(m.out, &v, &why)) << why;
+  EXPECT_EQ(v["velmarkon_download_failed{table=\"Kvs530Apg\",marker=\"WERK1\"}"], "1") << m.out;
+  EXPECT_EQ(v["velmarkon_download_failed{table=\"Kvs531Apl\",marker=\"WERK1\"}"], "0") << m.out;
+  EXPECT_EQ(PromtoolCheck(m.out), "") << m.out;
+
+  // Terminal group 2 takes the area; the next run of the table succeeds.
+  tree_.Exec("UPDATE Kvs557Cfg SET CfgVn2 = 'FB90', CfgBi2 = 'FB99' WHERE CfgDta = 2");
+  EXPECT_EQ(RunProgram("velmarkon", "WERK1 Kvs530Apg").status, 0);
+  n = Status("--nagios");
+  ASSERT_TRUE(NagiosParse(n.out, n.status, &line, &why)) << why << "\n" << n.out;
+  EXPECT_EQ(line.state, "OK") << n.out;
+  EXPECT_EQ(line.perf["failed_downloads"], "0");
+}
+
 // Each program answers --help and --version, and its wrong usage goes to
 // standard error with exit status 2 (velmarkon keeps its logged -1: 255 on
 // POSIX).
@@ -541,6 +607,46 @@ TEST(ProgramOptionsTest, HelpVersionAndWrongUsage) {
   Ran none = RunProgram("velmarkon", "");
   EXPECT_EQ(none.status, ExitFor(255, -1));
   EXPECT_TRUE(FileExists(tree.log()));
+}
+
+// The manual page renders as meant: every option of velmarkon-status opens
+// a paragraph of its own.
+TEST(ProgramOptionsTest, StatusManualPageGivesEachOptionItsParagraph) {
+  if (system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
+  TempFolder dir("vkman");
+  const std::string out = dir.path() + "/page.txt";
+  ASSERT_EQ(system(("LC_ALL=C.UTF-8 MANWIDTH=80 man -l '" + std::string(VK_SOURCE_DIR) +
+                    "/docs/man/velmarkon-status.1' >'" + out + "' 2>/dev/null")
+                       .c_str()),
+            0);
+  const std::string page = ReadFileBytes(out);
+  for (const char* option :
+       {"--json", "--nagios", "-t, --timeout SECONDS", "--prometheus", "--check",
+        "--update-request", "--stale HOURS", "--max-run-age MINUTES", "--log N", "--history",
+        "--help", "--version"}) {
+    // A paragraph's tag stands at the options' indent, its text deeper
+    // (beside a short tag, on the same line).
+    const size_t at = page.find(std::string("\n       ") + option);
+    ASSERT_NE(at, std::string::npos) << option << "\n" << page;
+    const char next = page[at + 8 + strlen(option)];
+    EXPECT_TRUE(next == '\n' || next == ' ') << option << "\n" << page;
+  }
+}
+
+// What velmarkon-show prints for a record, its end mark and line end
+// included, for a whole record, one with a broken end mark and a file
+// that ends in part of a record: as tests/golden/velmarkon-show.txt says
+// (VK_WRITE_GOLDEN=1 writes it anew).
+TEST(ShowOutputTest, PrintsEachRecordAsTheGoldenFileSays) {
+  TestTree tree;
+  for (const char* rec : {"apk.rec", "no-end.rec", "two-and-a-part.rec"})
+    WriteFileBytes(tree.work() + "/" + rec,
+                   ReadFileBytes(std::string(VK_SOURCE_DIR) + "/tests/fuzz/record/" + rec));
+  Ran r = RunProgram("velmarkon-show", "apk.rec no-end.rec two-and-a-part.rec");
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string golden = std::string(VK_SOURCE_DIR) + "/tests/golden/velmarkon-show.txt";
+  if (getenv("VK_WRITE_GOLDEN")) WriteFileBytes(golden, r.out);
+  EXPECT_EQ(r.out, ReadFileBytes(golden));
 }
 
 }  // namespace

@@ -28,8 +28,11 @@ int PrintHistoryText(Encoding enc) {
       printf(
           "      %-9s fetched=%d written=%d released=%d left-marked=%d failures=%d  %lld.%lld s  "
           "%s rows/s\n",
-          x.table, x.fetched, x.written, x.released, x.left, x.failures,
+          Show(x.table, enc).c_str(), x.fetched, x.written, x.released, x.left, x.failures,
           static_cast<long long>(x.ms / 1000), static_cast<long long>(x.ms % 1000 / 100), rate);
+      if (x.unfetched > 0)
+        printf("                marked rows its cursor could not deliver: %d\n", x.unfetched);
+      if (x.cause[0]) printf("                first failure: %s\n", Show(x.cause, enc).c_str());
     }
   }
   if (fflush(stdout) != 0) return 1;
@@ -44,7 +47,8 @@ int PrintHistoryJson() {
   auto seconds = [](int64_t ms) {
     return std::to_string(ms / 1000) + "." + std::to_string(ms % 1000 / 100);
   };
-  std::string s = "{\n  \"program\": \"velmarkon-status\",\n";
+  std::string s = "{\n  \"program\": \"velmarkon-status\",\n  \"format_version\": " +
+                  std::to_string(kJsonFormatVersion) + ",\n";
   s += "  \"file\": " + Json(RUN_HIST_FILE_PATH) +
        ", \"present\": " + (rc != 1403 ? "true" : "false") +
        ", \"readable\": " + (rc != -1 ? "true" : "false") + ",\n  \"runs\": [";
@@ -59,13 +63,15 @@ int PrintHistoryJson() {
     for (int t = 0; t < e.tables; ++t) {
       const RunHistTable& x = e.table[t];
       s += t ? ", " : "";
-      s += "{\"table\": " + Json(x.table) + ", \"fetched\": " + std::to_string(x.fetched) +
+      s += "{\"table\": " + JsonName(x.table) + ", \"fetched\": " + std::to_string(x.fetched) +
            ", \"written\": " + std::to_string(x.written) +
            ", \"released\": " + std::to_string(x.released) +
            ", \"left_marked\": " + std::to_string(x.left) +
            ", \"failures\": " + std::to_string(x.failures) + ", \"seconds\": " + seconds(x.ms) +
            ", \"rows_per_second\": " +
-           (x.ms > 0 ? std::to_string(x.fetched * 1000LL / x.ms) : std::string("null")) + "}";
+           (x.ms > 0 ? std::to_string(x.fetched * 1000LL / x.ms) : std::string("null")) +
+           ", \"unfetched\": " + std::to_string(x.unfetched) +
+           ", \"cause\": " + (x.cause[0] ? Json(x.cause) : std::string("null")) + "}";
     }
     s += "]}";
   }

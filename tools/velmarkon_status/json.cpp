@@ -1,32 +1,38 @@
 // velmarkon-status: the report as one JSON document for monitoring. Its shape
 // is the same whatever could be read: a part that could not be read keeps
 // its keys, with its result and empty lists or null values. Times are
-// RFC 3339 with the local offset, each with its age in seconds beside it.
-// format_version counts changes of the shape that take a key away or change
-// its meaning.
+// RFC 3339 with the local offset, each with its age in seconds beside it:
+// the seconds from that time to the moment the document is written ("time",
+// when the reading began, thus has the seconds the reading took). Every
+// string is UTF-8 (a byte of the working folder's path that is not UTF-8
+// as the text \xNN); names (markers, action codes, tables) are escaped so
+// that distinct names stay distinct (see Name). format_version counts
+// changes of the shape that take a key away or change its meaning.
 #include <cstdio>
 #include <string>
 
 #include "run/about.h"
 #include "run/download_main.h"
+#include "run/run_history.h"
 #include "sendbuf/snddnl.h"
 #include "tools/velmarkon_status/report.h"
 
 namespace {
 
-constexpr int kFormatVersion = 2;
-
 std::string Str(const std::string& s) { return JsonUtf8(s); }
 std::string Num(long long v) { return std::to_string(v); }
 std::string Bool(bool b) { return b ? "true" : "false"; }
 
+time_t g_written;  // when the document is written: the ages count to it
+
 // "name": time, "name_age_seconds": age (both null for no time).
-std::string Time(const Report& r, const char* name, const char* stamp) {
+std::string Time(const char* name, const char* stamp) {
   const std::string t = stamp[0] ? Rfc3339(stamp) : "";
-  const long age = t.empty() ? -1 : Report_Age(r, stamp);
+  const time_t at = t.empty() ? -1 : TimeOf(stamp);
+  const long age = at == -1 ? -1 : static_cast<long>(difftime(g_written, at));
   std::string s = "\"";
   s.append(name).append("\": ").append(t.empty() ? "null" : Str(t)).append(", \"");
-  s.append(name).append("_age_seconds\": ").append(age < 0 ? "null" : Num(age));
+  s.append(name).append("_age_seconds\": ").append(t.empty() ? "null" : Num(age < 0 ? 0 : age));
   return s;
 }
 
@@ -38,14 +44,47 @@ std::string List(const std::vector<std::string>& items, const char* pad) {
   return s + "\n" + std::string(pad).substr(2) + "]";
 }
 
+std::string Runs(const Report& r) {
+  const Holder& h = r.holder;
+  std::string running = "null", gone = "null";
+  const std::string who = "{\"pid\": " + Num(h.pid) + ", " + Time("since", h.since) +
+                          ", \"arguments\": " + (h.has_args ? Json(h.args.c_str()) : "null") + "}";
+  if (h.present && h.alive) running = who;
+  if (h.present && !h.alive && !h.recorded) gone = who;
+  return "  \"runs\": {\"file\": " + Json(RUN_HIST_FILE_PATH) +
+         ", \"present\": " + Bool(r.hist_rc != 1403) + ", \"readable\": " + Bool(r.hist_rc != -1) +
+         ", \"runs\": " + Num(r.hist_runs) + ",\n    \"running\": " + running +
+         ",\n    \"ended_without_record\": " + gone + "},\n";
+}
+
+std::string Downloads(const Report& r) {
+  std::vector<std::string> items;
+  for (const Download& d : r.downloads)
+    items.push_back(
+        "{\"table\": " + JsonName(d.table.c_str()) +
+        ", \"marker\": " + JsonName(d.marker.c_str(), d.marker_exact) + ", \"outcome\": " +
+        (d.failed            ? "\"failed\""
+         : d.last_success[0] ? "\"succeeded\""
+                             : "null") +
+        ", \"running\": " + Bool(d.running) + ", " + Time("last_success", d.last_success) + ", " +
+        Time("failed_since", d.since) +
+        ", \"cause\": " + (d.failed ? Json(d.cause.c_str()) : "null") +
+        ", \"runs\": " + Num(d.runs) + ", \"failed_runs\": " + Num(d.failed_runs) +
+        ", \"rows_sent\": " + Num(d.rows_sent) + ", \"failures\": " + Num(d.failures) +
+        ", \"rows_waiting\": " + (d.rows_waiting < 0 ? "null" : Num(d.rows_waiting)) +
+        ", \"unfetched_groups\": " + (d.unfetched < 0 ? "null" : Num(d.unfetched)) + "}");
+  return "  \"downloads\": " + List(items, "    ") + ",\n";
+}
+
 }  // namespace
 
 void PrintJson(const Report& r, const Options& o) {
+  g_written = NowT();
   std::string s = "{\n";
   s += "  \"program\": \"velmarkon-status\",\n";
-  s += "  \"format_version\": " + Num(kFormatVersion) + ",\n";
+  s += "  \"format_version\": " + Num(kJsonFormatVersion) + ",\n";
   s += "  \"version\": " + Json(About_Version()) + ",\n";
-  s += "  " + Time(r, "time", r.now) + ",\n";
+  s += "  " + Time("time", r.now) + ",\n";
   s += "  \"working_folder\": " + Str(r.folder) + ",\n";
   s += "  \"stale_hours\": " + (o.stale_hours >= 0 ? Num(o.stale_hours) : "null") +
        ", \"max_run_age_minutes\": " + (o.max_run_age >= 0 ? Num(o.max_run_age) : "null") + ",\n";
@@ -57,14 +96,21 @@ void PrintJson(const Report& r, const Options& o) {
   for (const TableReport& t : r.tables) {
     std::vector<std::string> groups;
     for (const WaitingRows& g : t.groups)
-      groups.push_back("{\"marker\": " + Json(g.g.marker) + ", \"action\": " + Json(g.g.action) +
-                       ", \"rows\": " + Num(g.g.rows) + ", " +
-                       Time(r, "oldest_change", g.g.oldest) + ", \"stale\": " + Bool(g.stale) +
-                       "}");
+      groups.push_back("{\"marker\": " + JsonName(g.g.marker, g.g.marker_exact) +
+                       ", \"action\": " + JsonName(g.g.action, g.g.action_exact) +
+                       ", \"rows\": " + Num(g.g.rows) + ", " + Time("oldest_change", g.g.oldest) +
+                       ", \"stale\": " + Bool(g.stale) + "}");
     tables.push_back("{\"table\": \"" + std::string(t.name) + "\", \"result\": " + Num(t.rc) +
                      ", \"waiting\": " + List(groups, "        ") + "}");
   }
   s += "  \"tables\": " + List(tables, "    ") + ",\n";
+
+  std::vector<std::string> unfetched;
+  for (const UnfetchedGroup& u : r.unfetched)
+    unfetched.push_back("{\"table\": \"Kvs530Apg\", \"group\": " + JsonName(u.group) +
+                        ", \"marker\": " + JsonName(Downloads_Marker(u.marker).c_str()) + "}");
+  s += "  \"unfetched\": {\"result\": " + Num(r.unfetched_rc) +
+       ", \"groups\": " + List(unfetched, "    ") + "},\n";
 
   std::vector<std::string> ranges;
   if (r.upd_rc == 0)
@@ -75,16 +121,16 @@ void PrintJson(const Report& r, const Options& o) {
   const bool known = r.upd_rc == 0 || r.upd_rc == 1403;
   s += "  \"update_request\": {\"result\": " + Num(r.upd_rc) +
        ", \"present\": " + (known ? Bool(r.upd_rc == 0) : "null") + ", " +
-       Time(r, "changed_at", r.upd_rc == 0 ? r.upd_at : "") +
+       Time("changed_at", r.upd_rc == 0 ? r.upd_at : "") +
        ", \"changed_by\": " + (r.upd_rc == 0 && r.upd_by[0] ? Json(r.upd_by) : "null") +
        ", \"ranges\": " + List(ranges, "    ") + "},\n";
 
   std::vector<std::string> files;
   for (const SndFileInfo& f : r.bufs)
-    files.push_back("{\"file\": " + Json(f.name) + ", \"readable\": " + Bool(f.rc == 0) +
+    files.push_back("{\"file\": " + JsonName(f.name) + ", \"readable\": " + Bool(f.rc == 0) +
                     ", \"size\": " + Num(f.size) + ", \"records\": " + Num(f.records) +
                     ", \"torn\": " + Bool(f.tail != 0) + ", \"tail_bytes\": " + Num(f.tail) + ", " +
-                    Time(r, "newest", f.newest) + "}");
+                    Time("newest", f.newest) + "}");
   s += "  \"send_buffers\": {\"folder\": " + Json(SND_DIR) +
        ", \"readable\": " + Bool(r.buf_rc >= 0) + ", \"files\": " + List(files, "    ") + "},\n";
 
@@ -92,7 +138,7 @@ void PrintJson(const Report& r, const Options& o) {
   for (const LogEntryText& e : r.last) {
     const char* hint = Report_Hint(e);
     last.push_back("{\"date\": " + Json(e.date) + ", \"time\": " + Json(e.time) + ", " +
-                   Time(r, "when", e.stamp) + ", \"kind\": " + Json(e.kind) +
+                   Time("when", e.stamp) + ", \"kind\": " + Json(e.kind) +
                    ", \"function\": " + Json(e.function) + ", \"message\": " + Json(e.message) +
                    ", \"error_code\": " + JsonCode(e.code) +
                    ", \"hint\": " + (hint ? Str(hint) : "null") + "}");
@@ -101,14 +147,23 @@ void PrintJson(const Report& r, const Options& o) {
   s += "  \"log\": {\"file\": " + Json(MSG_FILE_PATH) + ", \"present\": " + Bool(r.log_rc != 1403) +
        ", \"readable\": " + Bool(r.log_rc != -1) + ", \"entries\": " + Num(r.log.entries) +
        ", \"entries_since_clean_run\": " + Num(r.log.newer) + ",\n";
-  s += "    \"last_run\": {" + Time(r, "end", ran ? r.run.end : "") +
+  s += "    \"last_run\": {" + Time("end", ran ? r.run.end : "") +
        ", \"exit_status\": " + (ran ? Num(r.run.status) : "null") +
        ", \"cause\": " + (ran && r.run.cause[0] ? Json(r.run.cause) : "null") + "},\n";
-  s += "    \"last_clean_run\": {" + Time(r, "end", ran ? r.run.clean_end : "") + "},\n";
+  s += "    \"last_clean_run\": {" + Time("end", ran ? r.run.clean_end : "") + "},\n";
   s += "    \"last\": " + List(last, "      ") + "},\n";
+  s += Runs(r);
+  s += Downloads(r);
 
   std::vector<std::string> attention;
-  for (const std::string& a : r.attention) attention.push_back(Json(a.c_str()));
+  for (const Attention& a : r.attention)
+    attention.push_back(
+        "{\"kind\": \"" + std::string(a.kind) + "\", \"critical\": " + Bool(a.critical) +
+        ", \"table\": " + (a.about_table ? JsonName(a.table.c_str()) : "null") +
+        ", \"marker\": " + (a.about_table ? JsonName(a.marker.c_str(), a.marker_exact) : "null") +
+        ", " + Time("since", a.since) +
+        ", \"cause\": " + (a.cause.empty() ? "null" : Json(a.cause.c_str())) +
+        ", \"text\": " + Json(a.text.c_str()) + "}");
   s += "  \"attention\": " + List(attention, "    ") + ",\n";
   s += "  \"exit_status\": " + Num(r.status) + "\n}\n";
   fputs(s.c_str(), stdout);

@@ -1,6 +1,7 @@
 // velmarkon-status: reading the report (see report.h).
 #include "tools/velmarkon_status/report.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include "db/session.h"
+#include "db/sql.h"
 #include "run/download_main.h"
 #include "sendbuf/snddnl.h"
 #include "support/cp1252.h"
@@ -59,19 +61,88 @@ std::string Ascii(const char* utf8) {
   return out;
 }
 
+namespace {
+
+void Hex(std::string* out, unsigned char c) {
+  char esc[5];
+  snprintf(esc, sizeof esc, "\\x%02X", c);
+  *out += esc;
+}
+
+// The length of the UTF-8 character at s[0 .. n), 0 when none starts there
+// (no overlong forms, no surrogates, nothing beyond U+10FFFF).
+size_t Utf8Length(const unsigned char* s, size_t n) {
+  const unsigned char b = s[0];
+  if (b < 0x80) return 1;
+  size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  for (size_t i = 1; i <= need; ++i) {
+    if (i >= n || s[i] < lo || s[i] > hi) return 0;
+    lo = 0x80;
+    hi = 0xBF;
+  }
+  return need + 1;
+}
+
+}  // namespace
+
+std::string Name(const char* cp1252, bool exact) {
+  std::string out;
+  for (const char* p = cp1252; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    const bool unassigned = c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7F || unassigned) {
+      Hex(&out, c);
+    } else if (c == '?' && !exact) {
+      out += "\\?";
+    } else if (c < 0x80) {
+      out += *p;
+    } else {
+      const char one[2] = {*p, '\0'};
+      char utf8[4];
+      out.append(utf8, Cp1252_ToUtf8(one, utf8, sizeof utf8));
+    }
+  }
+  return out;
+}
+
 std::string JsonUtf8(const std::string& utf8) {
   std::string out = "\"";
-  for (char ch : utf8) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  const size_t n = utf8.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c == '"' || c == '\\') {
       out += '\\';
-      out += ch;
+      out += static_cast<char>(c);
+      ++i;
     } else if (c < 0x20 || c == 0x7F) {
       char esc[8];
       snprintf(esc, sizeof esc, "\\u%04x", c);
       out += esc;
+      ++i;
+    } else if (const size_t len = Utf8Length(s + i, n - i)) {
+      out.append(utf8, i, len);
+      i += len;
     } else {
-      out += ch;
+      out += '\\';  // a byte that is not part of UTF-8: the text \xNN
+      Hex(&out, c);
+      ++i;
     }
   }
   return out + "\"";
@@ -83,6 +154,8 @@ std::string Json(const char* cp1252) {
   return JsonUtf8(utf8);
 }
 
+std::string JsonName(const char* cp1252, bool exact) { return JsonUtf8(Name(cp1252, exact)); }
+
 std::string JsonCode(const char* code) {
   char* end = nullptr;
   const long v = strtol(code, &end, 10);
@@ -91,15 +164,15 @@ std::string JsonCode(const char* code) {
 
 std::string When(const char* stamp) {
   if (strlen(stamp) != 14) return "";
-  char out[20];
-  snprintf(out, sizeof out, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s", stamp, stamp + 4, stamp + 6, stamp + 8,
-           stamp + 10, stamp + 12);
+  char out[40];
+  snprintf(out, sizeof out, "%.4s-%.2s-%.2s %.2s:%.2s:%.2s%s", stamp, stamp + 4, stamp + 6,
+           stamp + 8, stamp + 10, stamp + 12, Dt_StampValid(stamp) ? "" : " (no such date)");
   return out;
 }
 
 time_t TimeOf(const char* stamp) {
   int v[6];
-  if (strlen(stamp) != 14 ||
+  if (!Dt_StampValid(stamp) ||
       sscanf(stamp, "%4d%2d%2d%2d%2d%2d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
     return -1;
   struct tm tm = {};
@@ -111,6 +184,12 @@ time_t TimeOf(const char* stamp) {
   tm.tm_sec = v[5];
   tm.tm_isdst = -1;
   return mktime(&tm);
+}
+
+time_t NowT() {
+  char now[40], unused[9];
+  Get_DateTime(now, unused, 4);
+  return TimeOf(now);
 }
 
 namespace {
@@ -132,19 +211,23 @@ std::string Rfc3339(const char* stamp) {
   if (t == -1) return "";
   struct tm lt;
   Plat_LocalTime(t, &lt);
-  // The local time read as if it were UTC, less the time: the offset.
+  // The local time read as if it were UTC, less the time: the offset. The
+  // local time is the one the clock shows at t (a time the clock skips, at
+  // the change to summer time, is shown as the time it stands for).
   const long long local = DaysFromCivil(lt.tm_year + 1900, static_cast<unsigned>(lt.tm_mon + 1),
                                         static_cast<unsigned>(lt.tm_mday)) *
                               86400 +
                           lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec;
   const long long offset = local - static_cast<long long>(t);
   const long long a = offset < 0 ? -offset : offset;
-  char out[40];
-  snprintf(out, sizeof out, "%.4s-%.2s-%.2sT%.2s:%.2s:%.2s%c%02lld:%02lld", stamp, stamp + 4,
-           stamp + 6, stamp + 8, stamp + 10, stamp + 12, offset < 0 ? '-' : '+', a / 3600,
-           a % 3600 / 60);
+  char out[64];
+  snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d%c%02lld:%02lld", lt.tm_year + 1900,
+           lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, offset < 0 ? '-' : '+',
+           a / 3600, a % 3600 / 60);
   return out;
 }
+
+const char kRequestTable[] = "update request";
 
 namespace {
 
@@ -154,60 +237,57 @@ bool Blank(const char* s) {
   return true;
 }
 
-void Attention(Report* r, int bit, const std::string& text) {
+Attention& Add(Report* r, int bit, bool critical, const char* kind, const std::string& text) {
   r->status |= bit;
-  r->attention.push_back(text);
+  Attention a;
+  a.bit = bit;
+  a.critical = critical;
+  a.kind = kind;
+  a.text = text;
+  r->attention.push_back(a);
+  return r->attention.back();
 }
 
 void ReadFailed(Report* r, const char* table, int32_t rc) {
   char text[96];
   snprintf(text, sizeof text, "%s: cannot be read (result %d)", table, rc);
-  Attention(r, ATT_DB, text);
+  Add(r, ATT_DB, true, "database", text).cause = text;
 }
 
 void ReadDatabase(Report* r, const Options& o) {
+  Bound_Doing("connecting to the database");
   r->connect_rc = dbConnect();
   if (r->connect_rc != 0) {
     r->connect_cause = Db_ConnectCause();
-    char text[400];
-    snprintf(text, sizeof text, "database: cannot connect (result %d): %s", r->connect_rc,
-             Db_ConnectCause());
-    Attention(r, ATT_DB, text);
     // Every part keeps its place, with the connect's result.
     for (TableReport& t : r->tables) t.rc = r->connect_rc;
-    r->upd_rc = r->connect_rc;
+    r->upd_rc = r->unfetched_rc = r->connect_rc;
     return;
   }
+  Bound_Doing("reading the database");
   for (int t = 0; t < STATUS_TABLES; ++t) {
     TableReport& tr = r->tables[t];
     tr.rc = Status_OpenWaiting(t);
-    if (tr.rc != 0) {
-      ReadFailed(r, tr.name, tr.rc);
-      continue;
-    }
     WaitingRows g = {};
-    char oldest_stale[15] = "";
-    while ((tr.rc = Status_FetchWaiting(t, &g.g)) == 0) {
+    while (tr.rc == 0 && (tr.rc = Status_FetchWaiting(t, &g.g)) == 0) {
       const long age = Report_Age(*r, g.g.oldest);
       g.stale = o.stale_hours >= 0 && age > o.stale_hours * 3600LL;
       tr.groups.push_back(g);
-      if (g.stale && (!oldest_stale[0] || strcmp(g.g.oldest, oldest_stale) < 0))
-        memcpy(oldest_stale, g.g.oldest, sizeof oldest_stale);
     }
-    if (oldest_stale[0]) {
-      char text[128];
-      snprintf(text, sizeof text, "%s: rows marked longer than %ld hours, the oldest since %s",
-               tr.name, o.stale_hours, When(oldest_stale).c_str());
-      Attention(r, ATT_STALE, text);
-    }
-    const int32_t close_rc = Status_CloseWaiting(t);
-    if (tr.rc == 1403) tr.rc = close_rc;
-    if (tr.rc != 0) ReadFailed(r, tr.name, tr.rc);
+    if (tr.rc == SQL_NOTFOUND) tr.rc = Status_CloseWaiting(t);
+    if (tr.rc != 0) tr.groups.clear();
+    tr.read = true;
   }
+  UnfetchedGroup u = {};
+  r->unfetched_rc = Status_OpenUnfetched("");
+  while (r->unfetched_rc == 0 && (r->unfetched_rc = Status_FetchUnfetched(u.group, u.marker)) == 0)
+    r->unfetched.push_back(u);
+  if (r->unfetched_rc == SQL_NOTFOUND) r->unfetched_rc = Status_CloseUnfetched();
+  if (r->unfetched_rc != 0) r->unfetched.clear();
   r->upd_rc = Upd_PKeyReadk(&r->req);
   if (r->upd_rc == 0) r->stamp_rc = Status_ReadRequestStamp(r->upd_at, r->upd_by);
-  if (r->upd_rc != 0 && r->upd_rc != 1403) ReadFailed(r, "Kvs543Upd", r->upd_rc);
   dbDisconnect();  // read only: the session ends without a change
+  Bound_Doing("writing the answer");
 }
 
 void ReadSendBuffers(Report* r) {
@@ -218,22 +298,7 @@ void ReadSendBuffers(Report* r) {
     if (r->buf_rc >= 0 && static_cast<size_t>(r->buf_rc) < r->bufs.size())
       r->bufs.resize(static_cast<size_t>(r->buf_rc));  // a file went away in between
   }
-  if (r->buf_rc < 0) {
-    r->bufs.clear();
-    Attention(r, ATT_SENDBUF, SND_DIR ": cannot be read");
-    return;
-  }
-  for (const SndFileInfo& f : r->bufs) {
-    char text[128];
-    if (f.rc != 0) {
-      snprintf(text, sizeof text, "%s: cannot be read", f.name);
-      Attention(r, ATT_SENDBUF, text);
-    } else if (f.tail != 0) {
-      snprintf(text, sizeof text, "%s: torn, %d byte(s) after the last whole record", f.name,
-               f.tail);
-      Attention(r, ATT_SENDBUF, text);
-    }
-  }
+  if (r->buf_rc < 0) r->bufs.clear();
 }
 
 void ReadLog(Report* r, const Options& o) {
@@ -241,25 +306,168 @@ void ReadLog(Report* r, const Options& o) {
   r->last.resize(static_cast<size_t>(o.log_n));
   r->log_rc = LogRead(MSG_FILE_PATH, r->run.clean_end, r->last.data(), o.log_n, &r->log);
   r->last.resize(static_cast<size_t>(r->log.kept));
+}
+
+RunHistEntry g_runs[RUN_HIST_RUNS];
+
+void ReadHistory(Report* r) {
+  r->hist_rc = RunHist_Read(RUN_HIST_FILE_PATH, g_runs, RUN_HIST_RUNS, &r->hist_runs);
+  if (r->hist_runs > 0) r->last_hist = g_runs[r->hist_runs - 1];
+  Holder_Read(&r->holder, g_runs, r->hist_runs);
+}
+
+// What waits in the database, per table and marker, beside the history.
+void AddWaiting(Report* r) {
+  for (const TableReport& t : r->tables) {
+    if (t.rc != 0) continue;
+    for (Download& d : r->downloads)
+      if (d.table == t.name) d.rows_waiting = 0;
+    for (const WaitingRows& g : t.groups) {
+      Download* d =
+          Downloads_Get(&r->downloads, t.name, Downloads_Marker(g.g.marker), g.g.marker_exact);
+      d->rows_waiting = std::max(d->rows_waiting, 0L) + g.g.rows;
+    }
+  }
+  if (r->unfetched_rc != 0) return;
+  const char* apg = kStatusTables[2];
+  for (Download& d : r->downloads)
+    if (d.table == apg) d.unfetched = 0;
+  for (const UnfetchedGroup& u : r->unfetched) {
+    Download* d = Downloads_Get(&r->downloads, apg, Downloads_Marker(u.marker), true);
+    d->unfetched = std::max(d->unfetched, 0L) + 1;
+    if (d->rows_waiting < 0) d->rows_waiting = 0;
+  }
+}
+
+std::string Quoted(const std::string& marker, bool exact) {
+  return "marker \"" + marker + (exact ? "" : "\" (as it arrived)") + (exact ? "\"" : "");
+}
+
+// What needs a person, in the order it is listed.
+void Judge(Report* r, const Options& o) {
+  r->attention.clear();
+  r->status = 0;
+  char text[600];
+  // The database.
+  if (r->db_stalled) {
+    snprintf(text, sizeof text, "database: no answer within %d s (VELMARKON_DB_TIMEOUT) at: %.80s",
+             o.db_seconds, r->stalled_at.c_str());
+    Add(r, ATT_DB, true, "database", text).cause = text;
+  } else if (r->connect_rc != 0) {
+    snprintf(text, sizeof text, "database: cannot connect (result %d): %s", r->connect_rc,
+             r->connect_cause.c_str());
+    Add(r, ATT_DB, true, "database", text).cause = r->connect_cause;
+  }
+  if (r->connect_rc == 0 && !r->db_stalled) {
+    for (const TableReport& t : r->tables)
+      if (t.rc != 0) ReadFailed(r, t.name, t.rc);
+    if (r->unfetched_rc != 0) ReadFailed(r, "Kvs530Apg/Kvs537Ksg", r->unfetched_rc);
+    if (r->upd_rc != 0 && r->upd_rc != SQL_NOTFOUND) ReadFailed(r, "Kvs543Upd", r->upd_rc);
+  }
+  // The send buffers.
+  if (r->buf_rc < 0) Add(r, ATT_SENDBUF, true, "send_buffer", SND_DIR ": cannot be read");
+  for (const SndFileInfo& f : r->bufs) {
+    if (f.rc != 0) {
+      snprintf(text, sizeof text, "%s: cannot be read", f.name);
+      Add(r, ATT_SENDBUF, true, "send_buffer", text);
+    } else if (f.tail != 0) {
+      snprintf(text, sizeof text, "%s: torn, %d byte(s) after the last whole record", f.name,
+               f.tail);
+      Add(r, ATT_SENDBUF, true, "send_buffer", text);
+    }
+  }
+  // The log and the last run.
   if (r->log_rc == -1) {
-    Attention(r, ATT_LOG, MSG_FILE_PATH ": cannot be read");
+    Add(r, ATT_LOG, false, "log", MSG_FILE_PATH ": cannot be read");
   } else if (r->log.newer > 0) {
-    char text[128];
     snprintf(text, sizeof text, "%d log entr%s %s", r->log.newer, r->log.newer == 1 ? "y" : "ies",
              r->run.clean_end[0] ? "after the last clean run" : "and no clean run on record");
-    Attention(r, ATT_LOG, text);
+    Add(r, ATT_LOG, false, "log", text);
   }
-  if (o.max_run_age < 0) return;
-  const long age = r->run_rc == 0 ? Report_Age(*r, r->run.end) : -1;
-  char text[128];
-  if (age < 0)
-    snprintf(text, sizeof text, "no run on record (--max-run-age %ld minutes)", o.max_run_age);
-  else if (age > o.max_run_age * 60LL)
-    snprintf(text, sizeof text, "the last run ended %ld minutes ago, more than %ld", age / 60,
-             o.max_run_age);
-  else
-    return;
-  Attention(r, ATT_RUN_AGE, text);
+  if (o.max_run_age >= 0) {
+    const long age = r->run_rc == 0 ? Report_Age(*r, r->run.end) : -1;
+    text[0] = '\0';
+    if (age < 0)
+      snprintf(text, sizeof text, "no run on record (--max-run-age %ld minutes)", o.max_run_age);
+    else if (age > o.max_run_age * 60LL)
+      snprintf(text, sizeof text, "the last run ended %ld minutes ago, more than %ld", age / 60,
+               o.max_run_age);
+    if (text[0]) Add(r, ATT_RUN_AGE, true, "run_age", text);
+  }
+  // The table downloads, as the history has them.
+  for (const Download& d : r->downloads) {
+    if (!d.failed) continue;
+    const std::string who = d.table + " (" + Quoted(d.marker, d.marker_exact) + ")";
+    snprintf(text, sizeof text, "%s: failed since %s, no later run of it succeeded: %s",
+             who.c_str(), d.since[0] ? When(d.since).c_str() : "(unknown)", d.cause.c_str());
+    Attention& a = Add(r, ATT_DOWNLOAD, true, "download", text);
+    a.about_table = true;
+    a.table = d.table;
+    a.marker = d.marker;
+    a.marker_exact = d.marker_exact;
+    memcpy(a.since, d.since, sizeof a.since);
+    a.cause = d.cause;
+  }
+  const Holder& h = r->holder;
+  if (h.present && !h.alive && !h.recorded && !h.has_args) {
+    snprintf(text, sizeof text,
+             "process %ld, which held the run lock since %s, ended without a record: the next "
+             "run adds it to the history",
+             h.pid, When(h.since).c_str());
+    Attention& a = Add(r, ATT_DOWNLOAD, true, "unrecorded_run", text);
+    memcpy(a.since, h.since, sizeof a.since);
+    a.cause = text;
+  }
+  // Rows no run can send, per marker.
+  for (size_t i = 0; i < r->unfetched.size();) {
+    size_t j = i;
+    std::string groups;
+    for (; j < r->unfetched.size() && strcmp(r->unfetched[j].marker, r->unfetched[i].marker) == 0;
+         ++j)
+      if (j - i < 8) groups += std::string(j > i ? ", " : "") + r->unfetched[j].group;
+    if (j - i > 8) groups += ", and " + std::to_string(j - i - 8) + " more";
+    const std::string marker = Downloads_Marker(r->unfetched[i].marker);
+    const std::string cause =
+        std::to_string(j - i) +
+        " workplace group(s) marked for download have no cost-centre assignment valid today, "
+        "so no run can send them: " +
+        groups +
+        "; give each an assignment in Kvs537Ksg (KsgApg the group, KsgGvo today or earlier, "
+        "KsgGbi empty or today or later)";
+    Attention& a = Add(r, ATT_DOWNLOAD, false, "unfetched",
+                       std::string(kStatusTables[2]) + " (" + Quoted(marker, true) + "): " + cause);
+    a.about_table = true;
+    a.table = kStatusTables[2];
+    a.marker = marker;
+    a.cause = cause;
+    i = j;
+  }
+  // Rows marked too long, per table and marker.
+  for (const TableReport& t : r->tables) {
+    for (size_t i = 0; i < t.groups.size();) {
+      const std::string marker = Downloads_Marker(t.groups[i].g.marker);
+      const bool exact = t.groups[i].g.marker_exact;
+      char oldest[15] = "";
+      size_t j = i;
+      for (; j < t.groups.size() && Downloads_Marker(t.groups[j].g.marker) == marker &&
+             t.groups[j].g.marker_exact == exact;
+           ++j)
+        if (t.groups[j].stale && (!oldest[0] || strcmp(t.groups[j].g.oldest, oldest) < 0))
+          memcpy(oldest, t.groups[j].g.oldest, sizeof oldest);
+      i = j;
+      if (!oldest[0]) continue;
+      snprintf(text, sizeof text, "rows marked longer than %ld hours, the oldest since %s",
+               o.stale_hours, When(oldest).c_str());
+      Attention& a = Add(r, ATT_STALE, false, "stale",
+                         std::string(t.name) + " (" + Quoted(marker, exact) + "): " + text);
+      a.about_table = true;
+      a.table = t.name;
+      a.marker = marker;
+      a.marker_exact = exact;
+      memcpy(a.since, oldest, sizeof a.since);
+      a.cause = text;
+    }
+  }
 }
 
 }  // namespace
@@ -299,7 +507,32 @@ void Report_Read(Report* r, const Options& o) {
   r->now_t = TimeOf(r->now);
   std::error_code ec;
   r->folder = std::filesystem::current_path(ec).string();
-  ReadDatabase(r, o);
+  // The files first, the database last: a database that does not answer
+  // leaves the rest of the report to be shown.
+  Bound_Doing("reading the files");
   ReadSendBuffers(r);
   ReadLog(r, o);
+  ReadHistory(r);
+  Downloads_Judge(g_runs, r->hist_runs, r->holder, &r->downloads);
+  ReadDatabase(r, o);
+  AddWaiting(r);
+  Downloads_Sort(&r->downloads);
+  Judge(r, o);
+}
+
+void Report_Stalled(Report* r, const Options& o, const char* what) {
+  r->db_stalled = true;
+  r->stalled_at = what;
+  for (TableReport& t : r->tables)
+    if (!t.read) {
+      t.rc = SQL_RECEIVE_TIMEOUT;
+      t.groups.clear();
+    }
+  if (r->connect_rc == 0) r->connect_rc = SQL_RECEIVE_TIMEOUT;  // not connected, or cut off
+  r->connect_cause = "no answer within " + std::to_string(o.db_seconds) + " s";
+  r->unfetched_rc = r->upd_rc = SQL_RECEIVE_TIMEOUT;
+  r->unfetched.clear();
+  AddWaiting(r);
+  Downloads_Sort(&r->downloads);
+  Judge(r, o);
 }

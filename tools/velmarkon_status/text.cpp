@@ -4,10 +4,23 @@
 
 #include "run/about.h"
 #include "run/download_main.h"
+#include "run/run_history.h"
 #include "sendbuf/snddnl.h"
+#include "support/cp1252.h"
 #include "tools/velmarkon_status/report.h"
 
 namespace {
+
+// A name as the terminal shows it: distinct names stay distinct (Name),
+// then in the terminal's encoding.
+std::string Shown(const char* cp1252, bool exact, Encoding enc) {
+  const std::string utf8 = Name(cp1252, exact);
+  if (enc == ENC_ASCII) return Ascii(utf8.c_str());
+  if (enc == ENC_UTF8) return utf8;
+  std::string out(utf8.size() + 1, '\0');
+  out.resize(Cp1252_FromUtf8(utf8.data(), utf8.size(), out.data(), out.size()));
+  return out;
+}
 
 const char* RangeText(const RangePair& p, Encoding enc, std::string* buf) {
   *buf = std::string(p.from_col) + "/" + p.to_col + "  " + p.what + ": \"" + Show(p.from, enc) +
@@ -37,10 +50,41 @@ void PrintText(const Report& r, const Options& o, Encoding enc) {
       }
       for (const WaitingRows& g : t.groups) {
         printf("  %-10s marker %-8s  action %-3s  %6d row(s)  oldest change %s%s\n", t.name,
-               Show(g.g.marker, enc).c_str(), Show(g.g.action, enc).c_str(), g.g.rows,
+               Shown(g.g.marker, g.g.marker_exact, enc).c_str(),
+               Shown(g.g.action, g.g.action_exact, enc).c_str(), g.g.rows,
                g.g.oldest[0] ? When(g.g.oldest).c_str() : "(none)", g.stale ? "  STALE" : "");
       }
     }
+    for (const UnfetchedGroup& u : r.unfetched)
+      printf(
+          "  %-10s marker %-8s  workplace group %s: no cost centre valid today, no run sends it\n",
+          kStatusTables[2], Shown(Downloads_Marker(u.marker).c_str(), true, enc).c_str(),
+          Show(u.group, enc).c_str());
+  }
+
+  printf("\nDownloads by table and marker (%s", RUN_HIST_FILE_PATH);
+  if (r.hist_rc == 0) printf(", %d run%s)\n", r.hist_runs, r.hist_runs == 1 ? "" : "s");
+  if (r.hist_rc != 0) printf(": %s)\n", r.hist_rc == 1403 ? "no run on record" : "cannot be read");
+  const Holder& h = r.holder;
+  if (h.present && h.alive)
+    printf("  a run is under way: process %ld since %s%s%s\n", h.pid, When(h.since).c_str(),
+           h.has_args ? ", arguments " : "", h.has_args ? Show(h.args.c_str(), enc).c_str() : "");
+  if (h.present && !h.alive && !h.recorded)
+    printf("  process %ld, a run since %s%s%s, ended without a record\n", h.pid,
+           When(h.since).c_str(), h.has_args ? ", arguments " : "",
+           h.has_args ? Show(h.args.c_str(), enc).c_str() : "");
+  if (r.downloads.empty()) printf("  none\n");
+  for (const Download& d : r.downloads) {
+    std::string state = d.failed ? "FAILED since " + When(d.since) : "";
+    if (!d.failed && d.last_success[0]) state = "ok";
+    if (!d.failed && !d.last_success[0]) state = "no run";
+    if (d.running) state += ", RUNNING";
+    printf("  %-14s marker %-8s  %s", Shown(d.table.c_str(), true, enc).c_str(),
+           Shown(d.marker.c_str(), d.marker_exact, enc).c_str(), state.c_str());
+    if (d.last_success[0]) printf(", last success %s", When(d.last_success).c_str());
+    if (d.rows_waiting >= 0) printf(", %ld row(s) waiting", d.rows_waiting);
+    printf("\n");
+    if (d.failed) printf("      cause: %s\n", Show(d.cause.c_str(), enc).c_str());
   }
 
   printf("\nUpdate request (Kvs543Upd, key UPD)\n");
@@ -102,6 +146,6 @@ void PrintText(const Report& r, const Options& o, Encoding enc) {
     printf("\nNothing needs attention.\n");
   } else {
     printf("\nNeeds attention (exit status %d):\n", r.status);
-    for (const std::string& a : r.attention) printf("  - %s\n", Show(a.c_str(), enc).c_str());
+    for (const Attention& a : r.attention) printf("  - %s\n", Show(a.text.c_str(), enc).c_str());
   }
 }
