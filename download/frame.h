@@ -212,6 +212,8 @@ bool Dnl_SendHeld(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, 
   }
   int32_t first = rows;  // the first row whose record failed
   if (sent == 0) {
+    for (int32_t i = 0; i < rows; ++i) SndDnl_Want(t.route(held[i].row));
+    SndDnl_TakeWanted();  // the group's files in the lock order
     for (int32_t i = 0; i < rows && first == rows; ++i) {
       DnlHeld<Row>& h = held[i];
       h.written = true;

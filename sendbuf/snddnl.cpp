@@ -16,8 +16,9 @@
 //     still the file at its name and no shorter than the group left it
 //     (else the group fails, one entry in the log, and the file is closed);
 //   held -> closed: SndDnl_GroupDone after the group's commit or rollback,
-//     for every file but the latest, which stays held for the records that
-//     follow; SndDnl_Close at the run's end.
+//     for every file: no file stays held while the next group waits for the
+//     database (the lock order, download/group.h); SndDnl_Close at the run's
+//     end.
 //
 // A write that fails leaves no part of its record in the file; when the
 // part that reached the file cannot be cut off again, the file is closed
@@ -27,6 +28,7 @@
 // durable with it; a link, a pipe or a device at a file's name is refused.
 #include "sendbuf/snddnl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -80,6 +82,10 @@ struct Torn {
 };
 Torn g_torn[64];
 int g_torn_used = 0;
+
+// The files a group's records will go to, gathered before they are taken.
+int32_t g_wanted[SND_HELD_MAX];
+int g_wanted_used = 0;
 
 // Files another process held through a whole wait this run.
 int32_t g_busy[64];
@@ -254,11 +260,15 @@ int32_t OpenHeld(int32_t number, const char* name, PlatFile* f) {
   return 0;
 }
 
-Held* OpenFile(int32_t number) {
+// Opens file number and holds it. quiet: ahead of its records, nothing said
+// and nothing decided when anything is not as it should be (the write that
+// follows finds it again and reports it).
+Held* OpenFile(int32_t number, bool quiet = false) {
   char name[64];
   FileName(number, name);
   PlatFile f;
   int32_t err = OpenHeld(number, name, &f);
+  if (err != 0 && quiet) return nullptr;
   if (err != 0) {
     Msg_Report("CreateFile", "Datei oeffnen", err);
     FileCause(number, Plat_IsBusy(err) ? "held by another program for the whole wait" : "", err);
@@ -267,6 +277,10 @@ Held* OpenFile(int32_t number) {
   }
   int64_t end;
   err = Plat_SeekEnd(f, &end);
+  if (quiet && (err != 0 || end % REC_LEN != 0)) {
+    Plat_Close(f);
+    return nullptr;
+  }
   if (err != 0) {
     Plat_Close(f);
     Msg_Report("SetFilePointer", "Ende der Datei", err);
@@ -482,7 +496,21 @@ int32_t SndDnl_Sync() {
 
 void SndDnl_GroupDone() {
   for (Held& h : g_held)
-    if (h.used && &h != g_latest) CloseEarly(&h);
+    if (h.used) CloseEarly(&h);
+}
+
+void SndDnl_Want(const char* routing_key) {
+  const int32_t file = IP_FileNumber(routing_key);
+  if (file == 0 || RefusedError(file) != 0 || Find(file) != nullptr) return;
+  for (int k = 0; k < g_wanted_used; ++k)
+    if (g_wanted[k] == file) return;
+  if (g_wanted_used < SND_HELD_MAX) g_wanted[g_wanted_used++] = file;
+}
+
+void SndDnl_TakeWanted() {
+  std::sort(g_wanted, g_wanted + g_wanted_used);
+  for (int k = 0; k < g_wanted_used; ++k) OpenFile(g_wanted[k], true);
+  g_wanted_used = 0;
 }
 
 void SndDnl_SetLockWait(int32_t ms) { g_wait_ms = ms; }

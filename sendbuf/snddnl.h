@@ -72,10 +72,19 @@ enum : int32_t { SND_REPLACED = -2 };
 int32_t SndDnl_Sync();
 
 // The group's releases are committed or rolled back: the files the group
-// wrote are let go for the communication program, all but the latest,
-// which stays open for the records that follow. Until then they stay held,
-// so that nobody takes them between the check of SndDnl_Sync and the commit.
+// wrote are let go for the communication program, every one of them, so
+// that no file is held while the next group waits for the database. Until
+// then they stay held, so that nobody takes them between the check of
+// SndDnl_Sync and the commit.
 void SndDnl_GroupDone();
+
+// The files the records of a group will go to, named by their rows'
+// routing keys (SndDnl_Want), are taken together, lowest file number first,
+// before any is written (SndDnl_TakeWanted): a group never waits for one
+// file while it holds a higher one. A file that cannot be taken is left to
+// the write, which fails and logs as without this.
+void SndDnl_Want(const char* routing_key);
+void SndDnl_TakeWanted();
 
 // Files held at once (a group that writes to more closes the oldest other
 // than the latest early, made durable and checked as at a group's end).
