@@ -18,6 +18,8 @@ int32_t Plat_Open(const char* path, uint32_t flags, PlatFile* file) {
   return Ops()->open(path, flags, file);
 }
 int32_t Plat_Close(PlatFile file) { return Ops()->close(file); }
+
+bool Plat_SameFile(PlatFile file, const char* path) { return Ops()->same_file(file, path); }
 int32_t Plat_Write(PlatFile file, const void* data, size_t len, size_t* done) {
   *done = 0;
   return Ops()->write(file, data, len, done);

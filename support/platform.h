@@ -104,6 +104,7 @@ struct PlatFileOps {
   int32_t (*rename)(const char* from, const char* to);
   int32_t (*remove)(const char* path);
   int32_t (*sync_dir)(const char* dir);  // a new name in dir on the disk
+  bool (*same_file)(PlatFile file, const char* path);  // see Plat_SameFile
 };
 
 // The operating system's table, and the table in use (the system's unless

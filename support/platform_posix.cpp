@@ -164,8 +164,11 @@ int32_t SyncDir(const char* dir) {
   return rc;
 }
 
+// The identity check of Plat_SameFile (defined below with the other path calls).
+bool SameFileOf(PlatFile file, const char* path);
+
 const PlatFileOps kSystemOps = {Open,     Close,    Write,  Read,   SeekEnd, Seek,
-                                Truncate, DataSync, Rename, Remove, SyncDir};
+                                Truncate, DataSync, Rename, Remove, SyncDir, SameFileOf};
 
 }  // namespace
 
@@ -217,11 +220,15 @@ int32_t Plat_Stat(const char* path, PlatStat* st) {
   return 0;
 }
 
-bool Plat_SameFile(PlatFile file, const char* path) {
+namespace {
+
+bool SameFileOf(PlatFile file, const char* path) {
   struct stat held, named;
   if (fstat(Fd(file), &held) != 0 || stat(path, &named) != 0) return false;
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
+
+}  // namespace
 
 int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len) {
   *len = 0;

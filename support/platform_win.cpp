@@ -172,8 +172,11 @@ int32_t Remove(const char* path) {
 // A new name is on the disk with the file's own data sync on Windows.
 int32_t SyncDir(const char*) { return 0; }
 
+// The identity check of Plat_SameFile (defined below with the other path calls).
+bool SameFileOf(PlatFile file, const char* path);
+
 const PlatFileOps kSystemOps = {Open,     Close,    Write,  Read,   SeekEnd, Seek,
-                                Truncate, DataSync, Rename, Remove, SyncDir};
+                                Truncate, DataSync, Rename, Remove, SyncDir, SameFileOf};
 
 // Processes this one started and has not waited for: their handles.
 struct Child {
@@ -343,7 +346,9 @@ int32_t Plat_Stat(const char* path, PlatStat* st) {
   return 0;
 }
 
-bool Plat_SameFile(PlatFile file, const char* path) {
+namespace {
+
+bool SameFileOf(PlatFile file, const char* path) {
   wchar_t w[kPathMax];
   if (!Wide(path, w)) return false;
   BY_HANDLE_FILE_INFORMATION held, named;
@@ -358,6 +363,8 @@ bool Plat_SameFile(PlatFile file, const char* path) {
   return ok && held.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
          held.nFileIndexHigh == named.nFileIndexHigh && held.nFileIndexLow == named.nFileIndexLow;
 }
+
+}  // namespace
 
 int32_t Plat_ReadSmallFile(const char* path, char* buf, size_t max, size_t* len) {
   *len = 0;

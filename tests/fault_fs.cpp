@@ -37,8 +37,14 @@ int32_t Open(const char* path, uint32_t flags, PlatFile* file) {
 }
 
 int32_t Close(PlatFile file) {
+  if (g_current && g_current->record_checks) g_current->Step("close " + BaseName(PathOf(file)));
   g_paths.erase(file);
   return System()->close(file);
+}
+
+bool SameFile(PlatFile file, const char* path) {
+  if (g_current && g_current->record_checks) g_current->Step("check " + BaseName(path));
+  return System()->same_file(file, path);
 }
 
 int32_t Write(PlatFile file, const void* data, size_t len, size_t* done) {
@@ -89,7 +95,7 @@ int32_t SyncDir(const char* dir) {
 }
 
 const PlatFileOps kFaultOps = {Open,     Close,    Write,  Read,   SeekEnd, Seek,
-                               Truncate, DataSync, Rename, Remove, SyncDir};
+                               Truncate, DataSync, Rename, Remove, SyncDir, SameFile};
 
 void Committed() {
   if (g_current) g_current->Step("commit");

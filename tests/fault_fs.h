@@ -52,6 +52,9 @@ class FaultFs {
   std::function<void(FaultOp op, const std::string& path)> before;
   // Called after every data sync that succeeded, with the file's path.
   std::function<void(const std::string& path)> after_sync;
+  // Steps also record each identity check of an open file against its name
+  // ("check <name>") and each close ("close <name>").
+  bool record_checks = false;
 
   // For the table's functions.
   static FaultFs* Current();

@@ -91,12 +91,24 @@ TEST_P(FrameTest, RecordsAreOnTheDiskBeforeTheReleasesOfTheirGroupAreCommitted) 
   Dnl_SetGroup(3, 60000);
   Rows(7);
   FaultFs fs;
+  fs.record_checks = true;
   EXPECT_EQ(Run(), 0);
-  // The new file's folder entry first; then three groups (3, 3 and 1 rows):
-  // each one data sync of the file, then one commit of its releases.
-  std::vector<std::string> want = {"syncdir Buff", "sync SndDnl1.buf", "commit", "sync SndDnl1.buf",
-                                   "commit",       "sync SndDnl1.buf", "commit"};
-  std::vector<std::string> steps = fs.Steps();
+  // Three groups (3, 3 and 1 rows), the first with the new file's folder
+  // entry: each takes the file (and checks it is the one at the name), makes
+  // its records durable with one data sync, checks the file again, commits
+  // its releases, and only then lets the file go.
+  std::vector<std::string> want;
+  for (int group = 0; group < 3; ++group) {
+    want.push_back("check SndDnl1.buf");
+    if (group == 0) want.push_back("syncdir Buff");
+    for (const char* step :
+         {"sync SndDnl1.buf", "check SndDnl1.buf", "commit", "close SndDnl1.buf"})
+      want.push_back(step);
+  }
+  std::vector<std::string> steps;  // the send buffer's and the commits
+  for (const std::string& step : fs.Steps())
+    if (step == "commit" || step.find("SndDnl") != std::string::npos || step == "syncdir Buff")
+      steps.push_back(step);
   while (!steps.empty() && steps.back() == "commit" && steps.size() > want.size())
     steps.pop_back();  // the end-of-run commit
   EXPECT_EQ(steps, want);
