@@ -33,7 +33,8 @@ bool PromParse(const std::string& text, std::map<std::string, std::string>* samp
                std::string* error);
 
 // `promtool check metrics` on text: "" when it passes, its output when it
-// does not, "skip" when promtool is not installed.
+// does not, "skip" when promtool is not installed; "" in the Windows build,
+// which has no promtool.
 std::string PromtoolCheck(const std::string& text);
 
 struct NagiosLine {

@@ -529,20 +529,26 @@ TEST_F(StatusFormsTest, CheckNamesGroupsNoRunCanSendAndMarkersNoRunNamed) {
                   {Field("Kvs530Apg", 0, 0, 0)}));
   Ran r = Status("--check");
   EXPECT_EQ(r.status, 1) << r.out;
-  for (const std::string& line : std::vector<std::string>{
-           "PROBLEM  workplace groups  1 workplace group(s) marked for download have no "
-           "cost-centre assignment valid today, so no run can send them: 4711 (marker WERK1)\n"
-           "                           what to do: give each group an assignment valid today in "
-           "Kvs537Ksg: KsgApg the group, KsgGvo today or earlier, KsgGbi empty or today or later\n",
-           std::string("note     markers           rows wait under marker(s) no run in the "
-                       "history (") +
-               RUN_HIST_FILE_PATH +
-               ") named: \"LATER\" (1 row(s) in Kvs521Ubg); under \"WERK1\" (1 row(s) in "
-               "Kvs530Apg, last run 2026-12-13 10:00:01)\n"
+  for (const std::string& line : std::vector<std::string> {
+         "PROBLEM  workplace groups  1 workplace group(s) marked for download have no "
+         "cost-centre assignment valid today, so no run can send them: 4711 (marker WERK1)\n"
+         "                           what to do: give each group an assignment valid today in "
+         "Kvs537Ksg: KsgApg the group, KsgGvo today or earlier, KsgGbi empty or today or later\n",
+             std::string(
+                 "note     markers           rows wait under marker(s) no run in the "
+                 "history (") +
+                 RUN_HIST_FILE_PATH +
+                 ") named: \"LATER\" (1 row(s) in Kvs521Ubg); under \"WERK1\" (1 row(s) in "
+                 "Kvs530Apg, last run 2026-12-13 10:00:01)\n"
+#if defined(_WIN32)
+                 "                           what to do: make sure a task runs each of them: one "
+                 "per table and marker, and one for the update request (docs/scheduling.md)\n",
+#else
                "                           what to do: make sure a schedule runs each of them: "
                "systemctl enable --now velmarkon-tables@LATER.timer "
                "velmarkon-request@LATER.timer (Windows: a task per table and marker, "
                "docs/scheduling.md)\n",
+#endif
        })
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
