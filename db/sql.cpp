@@ -269,7 +269,8 @@ void Sql_RefreshStatistics(const char* table) {
   const size_t n = strlen(table);
   char column[8];
   snprintf(column, sizeof column, "%.3sDwn", n >= 3 ? table + n - 3 : table);
-  be->RefreshStatistics(table, column);
+  const int32_t rc = be->RefreshStatistics(table, column);
+  Db_Note(be, rc, false);  // a lock that timed out makes the later waits short
 }
 
 int Sql_PrepareAll(void (*report)(const char* text, int32_t code)) {

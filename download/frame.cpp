@@ -20,8 +20,9 @@ void Dnl_FrameStart(DnlFrame* f, const char* name, const char* table, bool relea
   f->group.run = run;
   if (releases) {
     Sql_RefreshStatistics(table);
-    // What the summary counts as left marked when the download ends early.
-    Status_CountMarked(table, marker, &run->marked);
+    // What the summary counts as left marked when the download ends early
+    // (-1: not known yet, a lock held the table).
+    if (Status_CountMarked(table, marker, &run->marked) != 0) run->marked = -1;
   }
   Dnl_KeysBegin(releases && rows_repeat);
 }

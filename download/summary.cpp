@@ -1,6 +1,7 @@
 // What one table download did (see summary.h).
 #include "download/summary.h"
 
+#include "db/status.h"
 #include "download/test_seams.h"
 #include "sendbuf/ip.h"
 #include "sendbuf/snddnl.h"
@@ -54,9 +55,15 @@ void Dnl_Finish(DnlRun* run) {
   // at its start, less those released by it or by another program: what
   // still carries the marker.
   const int32_t rows = run->fetched - run->repeats;
+  // Not counted at the start (a lock held the table): counted now, or -1,
+  // not known.
+  if (run->releases && run->marked < 0 &&
+      Status_CountMarked(run->table, run->marker, &run->marked) != 0)
+    run->marked = -1;
   const int32_t known = run->marked > rows ? run->marked : rows;
   run->left = run->releases ? known - run->released - run->elsewhere : 0;
   if (run->left < 0) run->left = 0;
+  if (run->releases && run->marked < 0) run->left = -1;
   int32_t written = 0, file = 0, n = 0;
   for (int i = 0; SndDnl_Count(i, &file, &n); ++i) written += n;
   const int64_t ran = Dnl_NowMs() - run->begun_ms;

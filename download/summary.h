@@ -14,7 +14,7 @@ struct DnlRun {
   bool releases;
   const char *date = "", *time = "", *marker = "";  // the run's, for the messages
   int32_t fetched = 0, released = 0, left = 0;
-  int32_t marked = 0;           // rows carrying the marker when the download began
+  int32_t marked = 0;           // rows carrying the marker when it began (-1: not known)
   int32_t elsewhere = 0;        // rows another program released before this run could
   int32_t repeats = 0;          // later copies of rows the cursor delivered before
   int32_t unfetched = 0;        // marked rows the cursor could not deliver
@@ -31,7 +31,9 @@ void Dnl_Start(DnlRun* run, const char* name, const char* table, bool releases);
 // per that interval (10 s), M the rows marked when it began. Read
 // at the ends of groups, so never more than once per row.
 void Dnl_Progress(DnlRun* run);
-// The download ends: what it leaves marked, its summary line, its totals.
+// The download ends: what it leaves marked (-1 when the rows carrying the
+// marker could not be counted, at its start nor at its end: a lock held the
+// table), its summary line, its totals.
 void Dnl_Finish(DnlRun* run);
 
 // The run summary: one line per table download to this stream (none when

@@ -57,8 +57,9 @@ class DbBackend {
   // Brings the server's statistics of a table's column up to date (a
   // planner that still takes the download marker for rare would scan every
   // marked row for each single-row release). Best effort: a refusal changes
-  // nothing.
-  virtual void RefreshStatistics(const char* /*table*/, const char* /*column*/) {}
+  // nothing, but a lock that timed out is returned (the session's later
+  // lock waits are then short).
+  virtual int32_t RefreshStatistics(const char* /*table*/, const char* /*column*/) { return 0; }
   // What an operator should know of how the database keeps its text, in a
   // sentence ("" when nothing).
   virtual const char* TextNote() const { return ""; }

@@ -183,12 +183,13 @@ class OdbcBackend final : public DbBackend {
   // release's row instead of the key, and read every marked row each time.
   // Only the column: the whole table's statistics take many times as long
   // to gather, and the planner's choice rests on the marker's.
-  void RefreshStatistics(const char* table, const char* column) override {
-    if (dialect_ != DIALECT_POSTGRESQL || lost_ || !dbc_ || dirty_ || unit_) return;
+  int32_t RefreshStatistics(const char* table, const char* column) override {
+    if (dialect_ != DIALECT_POSTGRESQL || lost_ || !dbc_ || dirty_ || unit_) return SQL_OK;
     char sql[160];
     snprintf(sql, sizeof sql, "analyze %.64s (%.64s)", table, column);
-    Unheard(Direct(sql));
-    if (!lost_) Unheard(Commit());
+    const int32_t rc = Unheard(Direct(sql));
+    if (!lost_) Unheard(rc == SQL_OK ? Commit() : Rollback());
+    return rc == SQL_RESOURCE_BUSY ? rc : SQL_OK;
   }
 
   // psqlODBC takes several statements in one text, with their placeholders
@@ -461,6 +462,7 @@ class OdbcBackend final : public DbBackend {
     dirty_ = false;
     unit_ = false;
     savepoints_ = 0;
+    lock_pending_ = false;
     return SQL_OK;
   }
 
@@ -485,7 +487,12 @@ class OdbcBackend final : public DbBackend {
     unit_ = false;
     savepoints_ = 0;
     aborted_ = 0;
-    clock_sent_ = -1;  // the clock setting, if made in the transaction, is gone
+    clock_sent_ = -1;               // the clock setting, if made in the transaction, is gone
+    if (lock_pending_ && !lost_) {  // and so is the lock wait's
+      lock_pending_ = false;
+      Unheard(LockTimeout());
+      Unheard(Commit());
+    }
     return rc;
   }
 
@@ -493,6 +500,9 @@ class OdbcBackend final : public DbBackend {
     lock_wait_ms_ = ms;
     if (dbc_ && !lost_ && dialect_ == DIALECT_POSTGRESQL) {
       Unheard(LockTimeout());
+      // A setting made in a transaction goes with its rollback: it is made
+      // again after one (lock_pending_).
+      lock_pending_ = dirty_;
       if (!dirty_ && !lost_) Unheard(Commit());
     }
   }
@@ -920,9 +930,10 @@ class OdbcBackend final : public DbBackend {
   bool raw_ = false;       // and the database's bytes come as stored (SQL_ASCII)
   time_t clock_sent_ = 0;  // the fixed clock the session was given, 0: none
   int32_t lock_wait_ms_ = 10000;
-  bool unit_ = false;    // a unit of work is open: its transaction is not ended early
-  int savepoints_ = 0;   // savepoints of ours open in the transaction
-  int32_t aborted_ = 0;  // the open transaction was rolled back whole: its failure
+  bool lock_pending_ = false;  // the lock wait was set in a transaction not yet committed
+  bool unit_ = false;          // a unit of work is open: its transaction is not ended early
+  int savepoints_ = 0;         // savepoints of ours open in the transaction
+  int32_t aborted_ = 0;        // the open transaction was rolled back whole: its failure
   Dialect dialect_ = DIALECT_ORACLE;
   char last_error_[600] = "";
 };

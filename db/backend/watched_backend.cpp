@@ -77,10 +77,11 @@ class WatchedBackend final : public DbBackend {
   }
   bool BatchesChanges() const override { return inner_->BatchesChanges(); }
   const char* TextNote() const override { return inner_->TextNote(); }
-  void RefreshStatistics(const char* table, const char* column) override {
+  int32_t RefreshStatistics(const char* table, const char* column) override {
     Watch_Enter("statistics");
-    inner_->RefreshStatistics(table, column);
+    const int32_t rc = inner_->RefreshStatistics(table, column);
     Watch_Leave();
+    return rc;
   }
 
  private:
