@@ -1,19 +1,20 @@
 // The database server stops in the middle of a run: every failure is logged
 // with its code, the run ends without hanging, and the next run after the
 // server is back sends again what was written but not released, so that no
-// row is lost. Runs only on the PostgreSQL server of scripts/pg-server.sh,
-// which it stops and starts again (CTest runs it alone).
+// row is lost. The server is stopped right after the run's first commit,
+// from the session's commit hook, so that the run always has groups left
+// whatever the machine's speed. Runs only on the PostgreSQL server of
+// scripts/pg-server.sh, which it stops and starts again (CTest runs it
+// alone).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "db/test_seams.h"
 #include "download/frame.h"
 #include "run/download_main.h"
 #include "tests/test_env.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kRows = 2000;
-constexpr int kStopAfterRecords = 100;
 
 int Server(const char* command) {
   const char* dir = getenv("VK_PG_DIR");
@@ -32,9 +32,15 @@ int Server(const char* command) {
   return std::system(cmd.c_str());
 }
 
-long FileSize(const std::string& path) {
-  struct stat sb;
-  return stat(path.c_str(), &sb) == 0 ? static_cast<long>(sb.st_size) : 0;
+bool g_stopped = false;
+std::string g_buf;  // the send buffer the run writes
+
+// At the first commit after records were written: the run goes on against
+// a stopped server.
+void StopServer() {
+  std::error_code ec;
+  if (!g_stopped && std::filesystem::file_size(g_buf, ec) > 0 && !ec)
+    g_stopped = Server("stop") == 0;
 }
 
 class ServerStopTest : public ::testing::Test {
@@ -51,29 +57,23 @@ class ServerStopTest : public ::testing::Test {
         ") SELECT '' || i, 1, 'FB01', 'Grund', 'NEU', 'STOP' FROM n");
   }
   void TearDown() override {
-    if (stopped_) Server("start");  // whatever happened, the next tests find their server
+    Db_SetCommitHook(nullptr);
+    if (g_stopped) Server("start");  // whatever happened, the next tests find their server
+    g_stopped = false;
   }
   int Run() {
     const char* args[] = {"velmarkon", "STOP", "Kvs521Ubg"};
     return Download_Main(3, args, &kProgramEntries);
   }
   TestTree tree_;
-  bool stopped_ = false;
 };
 
 TEST_F(ServerStopTest, NothingIsLostAcrossTheNextRun) {
-  // The server stops once the run has written its first records.
-  const std::string buf = tree_.buff() + "/SndDnl1.buf";
-  std::atomic<bool> done{false};
-  std::thread watcher([&] {
-    while (!done && FileSize(buf) < 552L * kStopAfterRecords)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!done) stopped_ = Server("stop") == 0;
-  });
+  g_buf = tree_.buff() + "/SndDnl1.buf";
+  Db_SetCommitHook(StopServer);
   int first = Run();
-  done = true;
-  watcher.join();
-  ASSERT_TRUE(stopped_) << "the run ended before the server stopped";
+  Db_SetCommitHook(nullptr);
+  ASSERT_TRUE(g_stopped) << "the run committed nothing";
 
   std::vector<std::string> log = LogEntries(tree_.log());
   ASSERT_FALSE(log.empty());
@@ -87,7 +87,7 @@ TEST_F(ServerStopTest, NothingIsLostAcrossTheNextRun) {
   EXPECT_NE(first, 0);
 
   ASSERT_EQ(Server("start"), 0);
-  stopped_ = false;
+  g_stopped = false;
   ASSERT_NE(tree_.Value("SELECT count(*) FROM Kvs521Ubg WHERE UbgDwn = 'STOP'"), "0")
       << "the first run completed its work after all";
   EXPECT_EQ(Run(), 0);
