@@ -17,6 +17,7 @@
 #include "support/test_seams.h"
 #include "tests/fault_fs.h"
 #include "tests/table_cases.h"
+#include "tests/test_server.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ TEST_P(OpenFaultTest, TheRowStaysMarkedAndTheNextRecordOpensTheFileAgain) {
     FaultFs fs;
     // Held rows take their group's files before writing (quietly, the
     // write tries again): the first record's open fails in both.
-    const bool held = Dnl_HoldsRows();
+    const bool held = Test_OnServer() || Dnl_HoldsRows();  // a server batches its releases
     fs.FailNth(FAULT_OPEN, 1, kOpenError, "SndDnl");
     if (held) fs.FailNth(FAULT_OPEN, 1, kOpenError, "SndDnl");  // the first after the first
     EXPECT_EQ(RunTable(c.keyword), EXIT_FAILURES_LOGGED);
