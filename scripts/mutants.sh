@@ -18,7 +18,8 @@
 #   what: one line saying what the fault is
 # Several find (or put) lines in a row stand for one text of several lines.
 #
-# The scratch tree and its build (Release, no sanitizers) live in
+# The scratch tree and its build (Release, no sanitizers, the assertions
+# of support/check.h on) live in
 # build-mutants/ (MUTANTS_DIR) and are reused: later runs rebuild only what
 # changed. Tests run with CTest, -j2, stopping at the first failure; the
 # failed tests run once more, and a fault counts as caught only when they
@@ -126,7 +127,7 @@ if [ "$pg" = 1 ]; then
 fi
 pg_flag=OFF
 [ "$pg" = 1 ] && pg_flag=ON
-cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMARKON_SANITIZE=OFF \
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMARKON_SANITIZE=OFF -DVELMARKON_CHECKS=ON \
   -DVELMARKON_PG_TESTS=$pg_flag >"$log/configure.txt" 2>&1 ||
   { echo "mutants.sh: configure failed, see $log/configure.txt" >&2; exit 2; }
 
