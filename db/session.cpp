@@ -4,6 +4,7 @@
 #include "db/backend/backend.h"
 #include "db/sql.h"
 #include "db/test_seams.h"
+#include "support/check.h"
 #include "support/text.h"
 
 namespace {
@@ -85,6 +86,7 @@ DbBackend* Db_Prepared(SqlStmt* st, int32_t* rc) {
 
 int32_t Db_Begin() {
   if (!g_backend) return SQL_NOT_CONNECTED;
+  VK_ASSERT(!g_unit && g_depth == 0);  // a unit does not nest, nor begin inside a savepoint
   if (g_unit) return SQL_OK;
   int32_t rc = g_backend->Begin();
   Db_Note(g_backend, rc, false);
@@ -96,6 +98,7 @@ int32_t Db_Begin() {
 
 int32_t Db_End(bool commit) {
   if (!g_backend) return SQL_NOT_CONNECTED;
+  VK_ASSERT(g_unit && g_depth == 0);  // every savepoint joined was left first
   if (!g_unit) return SQL_OK;
   g_unit = false;
   g_depth = 0;
@@ -110,6 +113,7 @@ bool Db_InUnit() { return g_unit; }
 int Db_Depth() { return g_depth; }
 void Db_Enter() { ++g_depth; }
 void Db_Leave() {
+  VK_ASSERT(g_depth > 0);
   if (g_depth > 0) --g_depth;
 }
 

@@ -12,6 +12,9 @@
 //   in a unit      Db_Begin: changes wait for Db_End's commit or rollback;
 //                  Db_Enter/Db_Leave count the savepoints joined inside
 //   back to connected by Db_End; to not connected by dbDisconnect
+// Db_Begin is for the connected state alone (a unit does not nest), Db_End
+// for a unit whose savepoints were all left, Db_Leave for a savepoint
+// joined: each asserts it (support/check.h).
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,9 @@
 //     for every file: no file stays held while the next group waits for the
 //     database (the lock order, download/group.h); SndDnl_Close at the run's
 //     end.
+// A slot is written, synced and closed only while it holds a file; a group
+// lets its files go only after SndDnl_Sync, and takes them (SndDnl_
+// TakeWanted) only with none held: each asserts it (support/check.h).
 //
 // A write that fails leaves no part of its record in the file; when the
 // part that reached the file cannot be cut off again, the file is closed
@@ -36,6 +39,7 @@
 #include "sendbuf/ip.h"
 #include "sendbuf/record_format.h"
 #include "sendbuf/test_seams.h"
+#include "support/check.h"
 #include "support/msg.h"
 #include "support/platform.h"
 #include "support/say.h"
@@ -174,6 +178,7 @@ void FileCause(int32_t number, const char* what, int32_t err) {
 }
 
 int32_t SyncHeld(Held* h) {
+  VK_ASSERT(h->used);
   if (!h->dirty) return 0;
   int32_t err = Plat_DataSync(h->file);
   if (err != 0) {
@@ -195,6 +200,7 @@ bool StillThere(const Held& h) {
 }
 
 void CloseHeld(Held* h) {
+  VK_ASSERT(h->used);
   Plat_Close(h->file);
   if (g_latest == h) g_latest = nullptr;
   *h = Held{false, 0, PLAT_NO_FILE, false, false, 0};
@@ -321,6 +327,7 @@ Held* OpenFile(int32_t number, bool quiet = false) {
 // is cut back to the file's length before it. When that cut fails (or the
 // length before it is unknown), the file is closed and marked torn.
 int32_t Append(Held* h, const char* rec, size_t len) {
+  VK_ASSERT(h->used);
   int64_t start = -1;
   int32_t at = Plat_SeekEnd(h->file, &start);
   if (at != 0) start = -1;
@@ -495,8 +502,11 @@ int32_t SndDnl_Sync() {
 }
 
 void SndDnl_GroupDone() {
-  for (Held& h : g_held)
-    if (h.used) CloseEarly(&h);
+  for (Held& h : g_held) {
+    if (!h.used) continue;
+    VK_ASSERT(!h.written);  // SndDnl_Sync made the group's records durable and checked them
+    CloseEarly(&h);
+  }
 }
 
 void SndDnl_Want(const char* routing_key) {
@@ -508,6 +518,9 @@ void SndDnl_Want(const char* routing_key) {
 }
 
 void SndDnl_TakeWanted() {
+  // A group takes its files with none held (the lock order): the group
+  // before it let every one go.
+  for (const Held& h : g_held) VK_ASSERT(!h.used);
   std::sort(g_wanted, g_wanted + g_wanted_used);
   for (int k = 0; k < g_wanted_used; ++k) OpenFile(g_wanted[k], true);
   g_wanted_used = 0;
