@@ -17,7 +17,7 @@ void Dnl_FrameStart(DnlFrame* f, const char* name, const char* table, bool relea
   run->date = date;
   run->time = time;
   run->marker = marker;
-  f->group.run = run;
+  Grp_Init(&f->group, run);
   if (releases) {
     Sql_RefreshStatistics(table);
     // What the summary counts as left marked when the download ends early
@@ -121,7 +121,6 @@ bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed, bool
   // A row whose values cannot be read is neither sent nor released. A key
   // without a Windows-1252 form would address another row: that row counts
   // as a record that could not be sent.
-  ++run->fetched;
   Grp_End(&f->group);
   if (key_failed && run->releases) {
     Msg_Report(run->name, f->send_failure, got);

@@ -151,7 +151,7 @@ bool Dnl_AtOnce(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* h) {
   // The embedded database's write lock is taken before the record is
   // written: a held database gets no record for a row it keeps marked. A
   // row whose file refuses every record of the run needs none.
-  const int32_t rc = SndDnl_Refuses(t.route(h->row)) ? 0 : Grp_Open(&f->group, &f->run);
+  const int32_t rc = SndDnl_Refuses(t.route(h->row)) ? 0 : Grp_Open(&f->group);
   if (rc != 0) {
     f->result = rc;
     return false;
@@ -206,7 +206,6 @@ bool Dnl_SendHeld(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, 
   if (sent != 0 && sent != SQL_RESOURCE_BUSY && Dnl_EndsDownload(sent)) {
     // Every row would be refused alike: none of the group's records is
     // written, and its rows and the rest of the table stay marked.
-    f->run.fetched += rows;
     Dnl_Refused(f, held[0].key, sent);
     return false;
   }
@@ -222,17 +221,14 @@ bool Dnl_SendHeld(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, 
       if (h.sent != 0 || h.sent2 != 0) first = i;
     }
     if (first == rows) {
-      f->run.fetched += rows;
       for (int32_t i = 0; i < rows; ++i) Dnl_RowDone(f, held[i].key, true);
       Grp_End(&f->group);
       return true;
     }
     Grp_Abandon(&f->group);  // the releases sent go with the failed record
   }
-  for (int32_t i = 0; i < rows; ++i) {
-    ++f->run.fetched;
+  for (int32_t i = 0; i < rows; ++i)
     if (!Dnl_AtOnce(t, f, &held[i])) return false;
-  }
   return true;
 }
 
@@ -244,9 +240,8 @@ bool Dnl_Hold(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, int3
   DnlHeld<Row>* h = &held[*n];
   // A held group is only begun where no row done at once waits in one.
   if (*n == 0 && f->group.state == GroupState::kOpen) Grp_End(&f->group);
-  const int32_t rc = Grp_Open(&f->group, &f->run);
+  const int32_t rc = Grp_Open(&f->group);
   if (rc != 0) {
-    ++f->run.fetched;
     f->result = rc;
     return false;
   }
@@ -259,7 +254,6 @@ bool Dnl_Hold(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, int3
   }
   Sql_BatchCut(&f->group.batch, kept);
   if (!Dnl_SendHeld(t, f, held, n)) return false;  // leaves h, past the rows it sends
-  ++f->run.fetched;
   return Dnl_AtOnce(t, f, h);
 }
 
@@ -290,6 +284,7 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     const bool row_failed = got != 0 && Sql_RowFailed();
     const bool key_failed = row_failed && Sql_KeyFailed();
     Say_ClearCause();
+    if (got == 0 || row_failed) ++f.run.fetched;  // each row once, where it is fetched
     seq = static_cast<int16_t>(seq + 1);
     h->seq = seq;
     t.key(h->row, h->key);
@@ -301,7 +296,6 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
     } else if (hold) {
       go = Dnl_Hold(t, &f, held, &nheld);
     } else {
-      ++f.run.fetched;
       go = Dnl_AtOnce(t, &f, h);
     }
   }

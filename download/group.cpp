@@ -2,11 +2,13 @@
 #include "download/group.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "db/session.h"
 #include "download/refusal.h"
 #include "download/test_seams.h"
 #include "sendbuf/snddnl.h"
+#include "support/check.h"
 #include "support/msg.h"
 #include "support/say.h"
 #include "support/text.h"
@@ -20,21 +22,44 @@ int32_t g_group_ms = 1000;
 bool g_hold_always = false;  // a test's: rows go the held way everywhere
 
 // The keys of the open group's pending releases (one group at a time), for
-// its log entries when it fails; room kept for the process.
+// its log entries when it fails; room kept for the process, made for the
+// group size and grown (keys kept) should a group ever outgrow it.
 char (*g_keys)[DNL_KEY_SIZE] = nullptr;
 int32_t g_keys_size = 0;
 
-void Close(DnlGroup* g) {
-  g->state = GroupState::kClosed;
+void GrowKeys(int32_t size, int32_t keep) {
+  auto* keys = new char[size][DNL_KEY_SIZE];
+  if (keep > 0) memcpy(keys, g_keys, static_cast<size_t>(keep) * DNL_KEY_SIZE);
+  delete[] g_keys;
+  g_keys = keys;
+  g_keys_size = size;
+}
+
+// Moves the group from state from to state to.
+void Move(DnlGroup* g, GroupState from, GroupState to) {
+  VK_ASSERT(g->state == from);
+  (void)from;
+  g->state = to;
+}
+
+void Close(DnlGroup* g, GroupState from) {
+  Move(g, from, GroupState::kClosed);
   g->rows = 0;
   g->pending = 0;
 }
 
 // The group failed: nothing of it is released, every row stays marked and
 // is sent again by the next run; each is logged (but for a file replaced
-// under the group: the writer's one entry says so) and said.
+// under the group: the writer's one entry says so) and said. A re-marking's
+// group logs its one entry.
 void Failed(DnlGroup* g, int32_t rc, bool synced) {
   char why[SAY_TEXT];
+  if (!g->run) {
+    Msg_Report(g->name, g->commit_failure, rc);
+    Say("%s: the rows marked again could not be committed: %s", g->name,
+        Sql_Explain(rc, why, sizeof why));
+    return;
+  }
   if (synced) {
     char db[SAY_TEXT];
     snprintf(why, sizeof why, "the releases of its group could not be committed: %s",
@@ -47,16 +72,46 @@ void Failed(DnlGroup* g, int32_t rc, bool synced) {
   char text[96];
   for (int32_t i = 0; i < g->pending; ++i) {
     snprintf(text, sizeof text, MSG_TEXT("nicht gesichert %s"), g_keys[i]);
-    Msg_Report(g->run->name, text, rc);
+    Msg_Report(g->name, text, rc);
   }
 }
 
 // The download cannot go on (rc holds for every row): logged and said once.
-void Ended(const DnlRun* run, int32_t rc) {
-  Msg_Report(run->name, Dnl_RefusalText(rc), rc);
+void Ended(const DnlGroup* g, int32_t rc) {
+  Msg_Report(g->name, Dnl_RefusalText(rc), rc);
+  if (!g->run) {
+    Dnl_SayEnd(g->name, "-", rc);
+    return;
+  }
   char why[SAY_TEXT];
-  Say("%s: the download ended, %s: %s; the rest of the table stays marked", run->table,
+  Say("%s: the download ended, %s: %s; the rest of the table stays marked", g->run->table,
       Dnl_RefusalSaid(rc), Sql_Explain(rc, why, sizeof why));
+}
+
+// Whether the group's unit of work is the database's: a download that
+// releases its rows, or a re-marking.
+bool Releases(const DnlGroup* g) { return !g->run || g->run->releases; }
+
+// open -> synced or failed: every record of the group on the disk first,
+// and every log entry it made where it releases rows. Returns the sync's
+// result.
+int32_t Sync(DnlGroup* g) {
+  const int32_t rc = g->run ? SndDnl_Sync() : 0;  // a re-marking wrote no record
+  if (g->pending > 0) Msg_Flush();
+  Move(g, GroupState::kOpen, rc == 0 ? GroupState::kSynced : GroupState::kFailed);
+  return rc;
+}
+
+// synced -> committed or failed, failed stays: the releases committed, or
+// rolled back. Returns the commit's result (the sync's when it failed).
+int32_t Commit(DnlGroup* g, int32_t synced_rc) {
+  if (g->state == GroupState::kFailed) {
+    Db_End(false);
+    return synced_rc;
+  }
+  const int32_t rc = Db_End(true);
+  Move(g, GroupState::kSynced, rc == 0 ? GroupState::kCommitted : GroupState::kFailed);
+  return rc;
 }
 
 }  // namespace
@@ -77,30 +132,45 @@ bool Dnl_GroupDone(int32_t rows, int64_t started_ms) {
   return rows >= g_group_rows || Dnl_NowMs() - started_ms >= g_group_ms;
 }
 
-int32_t Grp_Open(DnlGroup* g, DnlRun* run) {
+void Grp_Init(DnlGroup* g, DnlRun* run) {
+  VK_ASSERT(g->state == GroupState::kClosed);
   g->run = run;
+  g->name = run->name;
+}
+
+void Grp_InitRemark(DnlGroup* g, const char* name, const char* commit_failure) {
+  VK_ASSERT(g->state == GroupState::kClosed);
+  g->run = nullptr;
+  g->name = name;
+  g->commit_failure = commit_failure;
+}
+
+int32_t Grp_Open(DnlGroup* g) {
   if (g->state == GroupState::kOpen) return 0;
-  if (g_keys_size < g_group_rows) {  // once per process, and when the groups grow
-    delete[] g_keys;
-    g_keys = new char[g_group_rows][DNL_KEY_SIZE];
-    g_keys_size = g_group_rows;
-  }
-  if (run->releases) {
-    int32_t rc = Db_Begin();
+  VK_ASSERT(g->state == GroupState::kClosed && g->rows == 0 && g->pending == 0);
+  if (g_keys_size < g_group_rows) GrowKeys(g_group_rows, 0);  // once, and as groups grow
+  if (Releases(g)) {
+    const int32_t rc = Db_Begin();
     if (rc != 0) {
-      Ended(run, rc);
+      Ended(g, rc);
       return rc;
     }
   }
-  Close(g);
-  g->state = GroupState::kOpen;
+  Move(g, GroupState::kClosed, GroupState::kOpen);
   g->started_ms = Dnl_NowMs();
   return 0;
 }
 
 void Grp_Row(DnlGroup* g, const char* key, bool released) {
+  VK_ASSERT(g->state == GroupState::kOpen || !released);  // a release waits in an open unit
+  if (g->state != GroupState::kOpen) return;
   ++g->rows;
-  if (released && g->pending < g_keys_size) CopyText(g_keys[g->pending++], key);
+  if (!released) return;
+  VK_ASSERT(g->run != nullptr && g->pending <= g->rows);
+  // Every key is kept: the table is as large as a group, and grows with a
+  // group that outgrew it (the size was changed while it was open).
+  if (g->pending == g_keys_size) GrowKeys(2 * g_keys_size, g->pending);
+  CopyText(g_keys[g->pending++], key);
 }
 
 void Grp_Check(DnlGroup* g) {
@@ -109,39 +179,36 @@ void Grp_Check(DnlGroup* g) {
 
 void Grp_End(DnlGroup* g) {
   if (g->run) Dnl_Progress(g->run);
-  if (g->state != GroupState::kOpen) return;
-  DnlRun* run = g->run;
-  // Every record of the group on the disk first, and every log entry it
-  // made where it releases rows, then the releases.
-  int32_t rc = SndDnl_Sync();
-  if (g->pending > 0) Msg_Flush();
-  if (!run->releases) {  // the writer has reported a failed sync
+  if (g->state == GroupState::kClosed) return;
+  const int32_t synced = Sync(g);
+  if (!Releases(g)) {  // the writer has reported a failed sync
     SndDnl_GroupDone();
-    Close(g);
+    Close(g, g->state);
     return;
   }
-  const bool synced = rc == 0;
-  rc = synced ? Db_End(true) : (Db_End(false), rc);
-  SndDnl_GroupDone();  // only now may the communication program take the files
+  const int32_t rc = Commit(g, synced);
+  if (g->run) SndDnl_GroupDone();  // only now may the communication program take the files
   if (rc == 0) {
-    run->released += g->pending;
-  } else {
-    if (synced && Dnl_EndsDownload(rc)) {  // said once, where it was found
-      g->ended = rc;
-      Ended(run, rc);
-    }
-    Failed(g, rc, synced);
+    if (g->run) g->run->released += g->pending;
+    Close(g, GroupState::kCommitted);
+    return;
   }
-  Close(g);
+  if (synced == 0 && g->run && Dnl_EndsDownload(rc)) {  // said once, where it was found
+    g->ended = rc;
+    Ended(g, rc);
+  }
+  Failed(g, rc, synced == 0);
+  Close(g, GroupState::kFailed);
 }
 
 int32_t Grp_SendHeld(DnlGroup* g) {
+  VK_ASSERT(g->state == GroupState::kOpen && Db_InUnit());
   const int32_t rc = Sql_RunBatch(&g->batch);
-  if (rc != 0) Close(g);  // the unit was rolled back with the batch
+  if (rc != 0) Close(g, GroupState::kOpen);  // the unit was rolled back with the batch
   return rc;
 }
 
 void Grp_Abandon(DnlGroup* g) {
   Db_End(false);
-  Close(g);
+  Close(g, GroupState::kOpen);
 }

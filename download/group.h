@@ -2,10 +2,12 @@
 // download adds its rows to the open group; the group ends when it is full
 // (Dnl_GroupRows) or old enough (Dnl_GroupMs), or before a failure is
 // handled, and only at its end are its releases committed: after every
-// record it wrote is on the disk.
+// record it wrote is on the disk. A re-marking (download/remark.h) uses a
+// group without records: its changes are committed in groups the same way.
 //
-// States of a group:
-//   closed     none is open; Grp_Open opens one
+// States of a group (GroupState), and the functions that move it; each
+// function asserts the state it is called in (support/check.h):
+//   closed     none is open. Grp_Open -> open.
 //   open       its unit of work is begun (on the embedded database its write
 //              lock is taken: a held database gets no record for a row it
 //              keeps marked); rows are added in one of two ways, which the
@@ -17,18 +19,39 @@
 //                  round trip before any record is written, and on success
 //                  the records are written and each row added by Grp_Row;
 //                  when the batch does not stand, the unit is rolled back
-//                  (closed again) and the rows are done again at once
+//                  (-> closed) and the rows are done again at once.
+//              Grp_Abandon -> closed (rolled back); Grp_End -> synced or
+//              failed.
 //   synced     (in Grp_End) every send-buffer file the group wrote is on
-//              the disk and still the file at its name
-//   committed  its releases are committed, its rows released -> closed
-//   failed     the sync, the check or the commit failed: nothing of the
-//              group is released, every row stays marked and is logged
-//              (one entry in all when a file was replaced); a commit that
-//              fails for every row alike (the connection lost) is logged
-//              once before them, and ends the download (ended) -> closed
+//              the disk and still the file at its name -> committed or
+//              failed.
+//   committed  (in Grp_End) its releases are committed, its rows released
+//              -> closed.
+//   failed     (in Grp_End) the sync, the check or the commit failed:
+//              nothing of the group is released, every row stays marked
+//              and is logged (one entry in all when a file was replaced;
+//              a re-marking's group: one entry); a commit that fails for
+//              every row alike (the connection lost) is logged once before
+//              them, and ends the download (ended) -> closed.
 // A crash in any state loses nothing: what was not committed is undone by
 // the database, and at most the rows of that group go again with the next
 // run.
+//
+// Lock order. A group takes its locks in this order, and lets them go only
+// at its end, all together:
+//   1. the database's unit of work (Grp_Open; on the embedded database its
+//      write lock, on a server the row locks its releases take, the held
+//      way's all at once with the batch);
+//   2. the send-buffer files, lowest file number first (the held way takes
+//      them all before the first record, SndDnl_TakeWanted); the at-once
+//      way, the embedded database's, opens them as its rows come, behind
+//      the write lock that keeps every other writer out of a group;
+//   3. the message log, whose lock is held for the writing of entries,
+//      with nothing else waited for meanwhile.
+// At its end the files are synced and checked, the unit committed or
+// rolled back, and only then are the files let go (SndDnl_GroupDone): no
+// file stays held while the next group waits for the database, so two runs
+// sharing a database and a send-buffer folder never wait on each other.
 #pragma once
 
 #include <cstddef>
@@ -38,11 +61,15 @@
 #include "download/message.h"
 #include "download/summary.h"
 
-enum class GroupState : uint8_t { kClosed, kOpen };
+enum class GroupState : uint8_t { kClosed, kOpen, kSynced, kCommitted, kFailed };
 
 struct DnlGroup {
   GroupState state = GroupState::kClosed;
-  DnlRun* run = nullptr;  // the download it belongs to: its counts
+  // The download it belongs to, its counts; nullptr: a re-marking's group,
+  // without records.
+  DnlRun* run = nullptr;
+  const char* name = "";            // function name of its log entries
+  const char* commit_failure = "";  // a re-marking's: the entry of a failed commit
   int64_t started_ms = 0;
   int32_t rows = 0;     // rows in the group
   int32_t pending = 0;  // of those, releases waiting for the commit
@@ -78,20 +105,28 @@ T* Dnl_GroupRoom(int32_t rows) {
   return room;
 }
 
-// Opens a group for run when none is open: 0, or the failure to begin the
-// unit of work (logged and said).
-int32_t Grp_Open(DnlGroup* g, DnlRun* run);
-// A row of the open group; released: its release waits for the commit.
+// A download's group (its counts in run), or a re-marking's (name: its log
+// entries' function name, commit_failure: its entry for a failed commit).
+void Grp_Init(DnlGroup* g, DnlRun* run);
+void Grp_InitRemark(DnlGroup* g, const char* name, const char* commit_failure);
+// Opens a group when none is open (closed -> open; open: nothing): 0, or
+// the failure to begin the unit of work (logged and said), the group stays
+// closed.
+int32_t Grp_Open(DnlGroup* g);
+// A row done. released: its release waits in the open group's unit for the
+// commit. A row that was not released may come while no group is open (its
+// file refused it before a group was needed): it counts nowhere then.
 void Grp_Row(DnlGroup* g, const char* key, bool released);
 // Ends the group when it is full or old enough.
 void Grp_Check(DnlGroup* g);
 // Ends the group now (nothing when none is open): every record of the
-// group on the disk first, then the releases.
+// group on the disk first, then the releases (open -> synced -> committed,
+// or -> failed; then closed).
 void Grp_End(DnlGroup* g);
-// The held way: sends the batch. 0: every release stands, waiting for the
-// group's end. Otherwise none does: the unit is rolled back, the group is
-// closed, and the code (1403, or the error) returned.
+// The held way, an open group: sends the batch. 0: every release stands,
+// waiting for the group's end. Otherwise none does: the unit is rolled
+// back, the group closed, and the code (1403, or the error) returned.
 int32_t Grp_SendHeld(DnlGroup* g);
 // The held way, a record that could not be written: the releases sent go
-// too (the unit is rolled back), the group is closed.
+// too (the unit is rolled back), the open group is closed.
 void Grp_Abandon(DnlGroup* g);

@@ -4,23 +4,18 @@
 
 #include <cstdio>
 
-#include "db/session.h"
 #include "download/test_seams.h"
 #include "support/msg.h"
 #include "support/say.h"
 
-bool Rmk_Open(DnlRemarking* r) {
-  if (Db_InUnit()) return true;
-  const int32_t rc = Db_Begin();
-  if (rc != 0) {
-    Msg_Report(r->name, Dnl_RefusalText(rc), rc);
-    Dnl_SayEnd(r->name, "-", rc);
-    return false;
-  }
-  r->rows = 0;
-  r->started = Dnl_NowMs();
-  return true;
+void Rmk_Start(DnlRemarking* r, const char* name, const char* failure, const char* marker) {
+  r->name = name;
+  r->failure = failure;
+  r->marker = marker;
+  Grp_InitRemark(&r->group, name, failure);
 }
+
+bool Rmk_Open(DnlRemarking* r) { return Grp_Open(&r->group) == 0; }
 
 // A progress line when one is due, as a download says one (the range's
 // rows are not counted beforehand).
@@ -36,13 +31,7 @@ void Progress(DnlRemarking* r) {
 
 void Rmk_Commit(DnlRemarking* r) {
   Progress(r);
-  if (!Db_InUnit()) return;
-  const int32_t rc = Db_End(true);
-  if (rc == 0) return;
-  Msg_Report(r->name, r->failure, rc);
-  char why[SAY_TEXT];
-  Say("%s: the rows marked again could not be committed: %s", r->name,
-      Sql_Explain(rc, why, sizeof why));
+  Grp_End(&r->group);
 }
 
 bool Rmk_Done(DnlRemarking* r, const char* key, int32_t rc) {
@@ -57,12 +46,13 @@ bool Rmk_Done(DnlRemarking* r, const char* key, int32_t rc) {
     Msg_Report(r->name, r->failure, rc);
     Say_Row("not marked again", key, Sql_Explain(rc, why, sizeof why));
   }
-  if (Dnl_GroupDone(++r->rows, r->started)) Rmk_Commit(r);
+  Grp_Row(&r->group, key, false);
+  if (Dnl_GroupDone(r->group.rows, r->group.started_ms)) Rmk_Commit(r);
   return true;
 }
 
 int32_t Rmk_SendHeld(DnlRemarking* r, const char* first_key, bool* go) {
-  const int32_t rc = Sql_RunBatch(&r->batch);
+  const int32_t rc = Grp_SendHeld(&r->group);
   if (rc == 0) {
     Rmk_Commit(r);
   } else if (rc != SQL_RESOURCE_BUSY && Dnl_EndsDownload(rc)) {  // every row alike

@@ -11,7 +11,8 @@
 // ways: at once, its change run in the group's unit of work; or held, its
 // change added to the group's batch, which goes to the server in one round
 // trip and is committed, or, when any change of it does not stand, is done
-// again at once, each failure reported as without holding.
+// again at once, each failure reported as without holding. The group is a
+// download's group (download/group.h) that writes no record.
 #pragma once
 
 #include <cstdint>
@@ -38,22 +39,24 @@ struct TableRemark {
 // with one range cursor names them: P_FetchRange, P_CloseRange, P_PKeyMark.
 #define DNL_REMARK_OF(P) .fetch = P##_FetchRange, .close = P##_CloseRange, .remark = P##_PKeyMark
 
-// One table's re-marking under way: its group's unit of work, its batch.
+// One table's re-marking under way: its group (its unit of work, its
+// batch), its progress.
 struct DnlRemarking {
   const char* name;
   const char* failure;
   const char* marker;
-  int32_t rows = 0;     // re-marked at once in the open unit
-  int64_t started = 0;  // when the unit was begun
-  SqlBatch batch = {};  // the held way's changes
-  int32_t fetched = 0;  // rows the range cursor delivered so far
+  DnlGroup group;
+  int32_t fetched = 0;                             // rows the range cursor delivered so far
   int64_t begun_ms = Dnl_NowMs(), say_at_ms = -1;  // for its progress lines
 };
 
-// A unit of work for the group when none is open; false: the database
-// refused it (logged and said), the re-marking ends.
+// A re-marking begins: its group, without records.
+void Rmk_Start(DnlRemarking* r, const char* name, const char* failure, const char* marker);
+// Opens the group when none is open; false: the database refused its unit
+// of work (logged and said), the re-marking ends.
 bool Rmk_Open(DnlRemarking* r);
-// Commits the re-markings so far; a failed commit is reported once.
+// Ends the group: the re-markings so far committed, a failed commit
+// reported once.
 void Rmk_Commit(DnlRemarking* r);
 // A row re-marked at once with result rc: reported when it failed, the
 // group committed when full. False: a refusal of every row, the re-marking
@@ -93,7 +96,8 @@ bool Dnl_RemarkSendHeld(const TableRemark<Row>& t, DnlRemarking* r, const Row* h
 // Walks the key-range cursor the caller has opened, and closes it.
 template <class Row>
 void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
-  DnlRemarking r{t.name, t.failure, marker};
+  DnlRemarking r;
+  Rmk_Start(&r, t.name, t.failure, marker);
   const bool hold = Dnl_HoldsRows();
   Row* held = Dnl_GroupRoom<Row>(hold ? Dnl_GroupRows() : 1);
   int32_t nheld = 0;
@@ -116,9 +120,9 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
     } else {
       go = Rmk_Open(&r);
       if (!go) break;
-      t.remark(row, marker, &r.batch);
+      t.remark(row, marker, &r.group.batch);
       ++nheld;
-      if (Dnl_GroupDone(nheld, r.started)) go = Dnl_RemarkSendHeld(t, &r, held, &nheld);
+      if (Dnl_GroupDone(nheld, r.group.started_ms)) go = Dnl_RemarkSendHeld(t, &r, held, &nheld);
     }
   }
   Dnl_RemarkSendHeld(t, &r, held, &nheld);
