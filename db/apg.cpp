@@ -77,11 +77,25 @@ void Key(const ApgRow& row) { CopyText(in.key, row.ApgApg); }
 // The row as it was sent, for the releases' conditions.
 void Sent(const ApgRow& sent) { in.SetSent(sent.ApgApg, sent.ApgDwn, sent.ApgDna); }
 
-TABLE_SQL_KEYED(ApgRow, kKeyFields);
+// What the functions of db/table.h run, every field named.
+// clang-format off
+const TableSql<ApgRow> kSql = {
+    .host = &h, .key_fields = kKeyFields, .key = Key, .sent = Sent, .in = in.Lists(),
+    .dnl = &s_dnl, .dnl_out = kDnlOut, .range = &s_range, .range_out = kRangeOut,
+    .read = &s_read, .read_out = kReadOut, .frei = &s_frei, .del = &s_del, .mark = &s_mark};
+// clang-format on
 
 }  // namespace
 
-TABLE_STATEMENTS_ON(Apg, ApgRow, kSql)
-TABLE_RANGE_STATEMENTS_ON(Apg, ApgRow, kSql)
-
+int32_t Apg_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
+int32_t Apg_FetchDnl(ApgRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Apg_CloseDnl() { return Tbl_CloseDnl(kSql); }
+int32_t Apg_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(kSql, from, to); }
+int32_t Apg_FetchRange(ApgRow* row) { return Tbl_FetchRange(kSql, row); }
+int32_t Apg_CloseRange() { return Tbl_CloseRange(kSql); }
 int32_t Apg_PKeyRead(ApgRow* row) { return Tbl_Read(kSql, row); }
+int32_t Apg_PKeyFrei(const ApgRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
+int32_t Apg_PKeyDel(const ApgRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
+int32_t Apg_PKeyMark(const ApgRow& row, const char* marker, SqlBatch* batch) {
+  return Tbl_Mark(kSql, row, marker, batch);
+}

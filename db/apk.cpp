@@ -73,7 +73,7 @@ int32_t afo_delta;  // what Apk_UpdAfo adds
 
 const HostVar kDnlOut[] = {
     APK_OUT_FIRST_29, HvI32(&h.ApkSsn), HvExact(h.ApkDna), HvStr(h.ApkDwn),
-    HvI32(&h.ApkSta), HvStr(h.ApkDat),  HvStr(h.ApkErf), HvI32(&h.ApkAba),
+    HvI32(&h.ApkSta), HvStr(h.ApkDat),  HvStr(h.ApkErf),   HvI32(&h.ApkAba),
 };
 static_assert(sizeof kDnlOut / sizeof kDnlOut[0] == 36);
 
@@ -97,25 +97,38 @@ void Key(const ApkRow& row) { CopyText(in.key, row.ApkApk); }
 // The row as it was sent, for the releases' conditions.
 void Sent(const ApkRow& sent) { in.SetSent(sent.ApkApk, sent.ApkDwn, sent.ApkDna, sent.ApkDat); }
 
-TABLE_SQL_KEYED(ApkRow, kKeyFields);
+// What the functions of db/table.h run, every field named.
+// clang-format off
+const TableSql<ApkRow> kSql = {
+    .host = &h, .key_fields = kKeyFields, .key = Key, .sent = Sent, .in = in.Lists(),
+    .dnl = &s_dnl, .dnl_out = kDnlOut, .range = &s_range, .range_out = kRangeOut,
+    .read = &s_read, .read_out = kReadOut, .frei = &s_frei, .del = &s_del, .mark = &s_mark};
+// clang-format on
 
 }  // namespace
 
-TABLE_STATEMENTS_ON(Apk, ApkRow, kSql)
+int32_t Apk_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
+int32_t Apk_FetchDnl(ApkRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Apk_CloseDnl() { return Tbl_CloseDnl(kSql); }
 
 int32_t Apk_OpenRange(const char* lower, const char* upper, int16_t variant) {
   return variant == 1 ? Tbl_OpenRange(kSql, lower, upper) : SQL_CURSOR_INVALID;
 }
 
 int32_t Apk_FetchRange(ApkRow* row, int16_t variant) {
-  return variant == 1 ? Tbl_Fetch(kSql, &s_range, kRangeOut, row) : SQL_CURSOR_INVALID;
+  return variant == 1 ? Tbl_FetchRange(kSql, row) : SQL_CURSOR_INVALID;
 }
 
 int32_t Apk_CloseRange(int16_t variant) {
-  return variant == 1 ? Sql_Close(&s_range) : SQL_CURSOR_INVALID;
+  return variant == 1 ? Tbl_CloseRange(kSql) : SQL_CURSOR_INVALID;
 }
 
 int32_t Apk_PKeyRead(ApkRow* row) { return Tbl_Read(kSql, row); }
+int32_t Apk_PKeyFrei(const ApkRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
+int32_t Apk_PKeyDel(const ApkRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
+int32_t Apk_PKeyMark(const ApkRow& row, const char* marker, SqlBatch* batch) {
+  return Tbl_Mark(kSql, row, marker, batch);
+}
 
 int32_t Apk_PKeyAfo(const char* apk, int32_t delta, SqlBatch* batch) {
   afo_delta = delta;

@@ -53,9 +53,10 @@ struct ApkRow {
 };
 
 // The statements of db/table.h. The download cursor: the rows whose ApkDwn
-// equals marker (at most 8 characters), by production area. The releases
-// compare the marker, the action code and the change time.
-TABLE_STATEMENTS(Apk, ApkRow);
+// equals marker (at most 8 characters), by production area.
+int32_t Apk_OpenDnl(const char* marker);
+int32_t Apk_FetchDnl(ApkRow* row);
+int32_t Apk_CloseDnl();
 
 // Key-range cursor: the rows whose order number lies strictly between lower
 // and upper, ascending (variant 1; any other variant is refused with
@@ -67,6 +68,12 @@ int32_t Apk_CloseRange(int16_t variant);
 // Reads the row of row->ApkApk. On 0 every field but ApkDat is filled; on any
 // other result every field except ApkApk is emptied.
 int32_t Apk_PKeyRead(ApkRow* row);
+
+// The releases compare the marker, the action code and the change time.
+int32_t Apk_PKeyFrei(const ApkRow& sent, SqlBatch* batch = nullptr);
+int32_t Apk_PKeyDel(const ApkRow& sent, SqlBatch* batch = nullptr);
+// The re-marking.
+int32_t Apk_PKeyMark(const ApkRow& row, const char* marker, SqlBatch* batch = nullptr);
 
 // The operation count of order apk changes by delta (a missing count counts
 // as 0); ApkDat becomes the database's time. A guarded change, run now or

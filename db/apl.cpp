@@ -81,11 +81,25 @@ void Key(const AplRow& row) { CopyText(in.key, row.AplApl); }
 // The row as it was sent, for the releases' conditions.
 void Sent(const AplRow& sent) { in.SetSent(sent.AplApl, sent.AplDwn, sent.AplDna); }
 
-TABLE_SQL_KEYED(AplRow, kKeyFields);
+// What the functions of db/table.h run, every field named.
+// clang-format off
+const TableSql<AplRow> kSql = {
+    .host = &h, .key_fields = kKeyFields, .key = Key, .sent = Sent, .in = in.Lists(),
+    .dnl = &s_dnl, .dnl_out = kDnlOut, .range = &s_range, .range_out = kRangeOut,
+    .read = &s_read, .read_out = kReadOut, .frei = &s_frei, .del = &s_del, .mark = &s_mark};
+// clang-format on
 
 }  // namespace
 
-TABLE_STATEMENTS_ON(Apl, AplRow, kSql)
-TABLE_RANGE_STATEMENTS_ON(Apl, AplRow, kSql)
-
+int32_t Apl_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
+int32_t Apl_FetchDnl(AplRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Apl_CloseDnl() { return Tbl_CloseDnl(kSql); }
+int32_t Apl_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(kSql, from, to); }
+int32_t Apl_FetchRange(AplRow* row) { return Tbl_FetchRange(kSql, row); }
+int32_t Apl_CloseRange() { return Tbl_CloseRange(kSql); }
 int32_t Apl_PKeyRead(AplRow* row) { return Tbl_Read(kSql, row); }
+int32_t Apl_PKeyFrei(const AplRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
+int32_t Apl_PKeyDel(const AplRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
+int32_t Apl_PKeyMark(const AplRow& row, const char* marker, SqlBatch* batch) {
+  return Tbl_Mark(kSql, row, marker, batch);
+}

@@ -46,9 +46,18 @@ struct AplRow {
 
 // The statements of db/table.h. The download cursor: the marked workplaces,
 // by production area; AplUdt comes in the database's own date form (cut to
-// 14 characters), AplDat is never filled. The key-range cursor: workplaces
-// whose number lies strictly between from and to, by number. The releases
-// compare the marker and the action code.
-TABLE_STATEMENTS(Apl, AplRow);
-TABLE_RANGE_STATEMENTS(Apl, AplRow);
+// 14 characters), AplDat is never filled.
+int32_t Apl_OpenDnl(const char* marker);
+int32_t Apl_FetchDnl(AplRow* row);
+int32_t Apl_CloseDnl();
+// The key-range cursor: workplaces whose number lies strictly between from
+// and to, by number.
+int32_t Apl_OpenRange(const char* from, const char* to);
+int32_t Apl_FetchRange(AplRow* row);
+int32_t Apl_CloseRange();
 int32_t Apl_PKeyRead(AplRow* row);
+// The releases compare the marker and the action code.
+int32_t Apl_PKeyFrei(const AplRow& sent, SqlBatch* batch = nullptr);
+int32_t Apl_PKeyDel(const AplRow& sent, SqlBatch* batch = nullptr);
+// The re-marking.
+int32_t Apl_PKeyMark(const AplRow& row, const char* marker, SqlBatch* batch = nullptr);

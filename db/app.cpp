@@ -120,11 +120,21 @@ void Sent(const AppRow& sent) {
   CopyText(in.dat, sent.AppDat[0] ? sent.AppDat : " ");
 }
 
-TABLE_SQL(AppRow, kKeyFields);
+// What the functions of db/table.h run, every field named; the key-range
+// cursor's six bounds are bound by App_OpenRange itself.
+// clang-format off
+const TableSql<AppRow> kSql = {
+    .host = &h, .key_fields = kKeyFields, .key = Key, .sent = Sent,
+    .in = {.marker = in.marker, .range = kRangeIn, .key = kKeyIn, .sent = kSentIn, .mark = kMarkIn},
+    .dnl = &s_dnl, .dnl_out = kDnlOut, .range = &s_range, .range_out = kRangeOut,
+    .read = &s_read, .read_out = kReadOut, .frei = &s_frei, .del = &s_del, .mark = &s_mark};
+// clang-format on
 
 }  // namespace
 
-TABLE_STATEMENTS_ON(App, AppRow, kSql)
+int32_t App_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
+int32_t App_FetchDnl(AppRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t App_CloseDnl() { return Tbl_CloseDnl(kSql); }
 
 int32_t App_OpenRange(const char* lower_apk, const char* lower_app, const char* upper_apk,
                       const char* upper_app, int16_t variant) {
@@ -138,17 +148,20 @@ int32_t App_OpenRange(const char* lower_apk, const char* lower_app, const char* 
 
 int32_t App_FetchRange(AppRow* row, int16_t variant) {
   if (variant != 1) return SQL_CURSOR_INVALID;
-  const int32_t rc = Tbl_Fetch(kSql, &s_range, kRangeOut, row);
+  const int32_t rc = Tbl_FetchRange(kSql, row);
   if (rc != 0 && !Sql_RowFailed()) Tbl_KeyOnly(kSql, row);
   return rc;
 }
 
 int32_t App_CloseRange(int16_t variant) {
-  return variant == 1 ? Sql_Close(&s_range) : SQL_CURSOR_INVALID;
+  return variant == 1 ? Tbl_CloseRange(kSql) : SQL_CURSOR_INVALID;
 }
 
 int32_t App_PKeyRead(AppRow* row) { return Tbl_Read(kSql, row); }
-
+int32_t App_PKeyFrei(const AppRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
+int32_t App_PKeyDel(const AppRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
 int32_t App_FreiBegin() { return Sql_Join(&s_frei_unit); }
-
 int32_t App_FreiEnd(bool keep) { return Sql_Leave(&s_frei_unit, keep); }
+int32_t App_PKeyMark(const AppRow& row, const char* marker, SqlBatch* batch) {
+  return Tbl_Mark(kSql, row, marker, batch);
+}

@@ -65,9 +65,10 @@ struct AppRow {
 };
 
 // The statements of db/table.h. The download cursor: the rows whose AppDwn
-// equals marker (at most 8 characters), by production area. The releases
-// compare the marker, the action code and the change time.
-TABLE_STATEMENTS(App, AppRow);
+// equals marker (at most 8 characters), by production area.
+int32_t App_OpenDnl(const char* marker);
+int32_t App_FetchDnl(AppRow* row);
+int32_t App_CloseDnl();
 
 // Key-range cursor, variant 1: the rows whose (order number, operation
 // number) lies strictly between (lower_apk, lower_app) and (upper_apk,
@@ -83,8 +84,13 @@ int32_t App_CloseRange(int16_t variant);
 // every field but the key is emptied.
 int32_t App_PKeyRead(AppRow* row);
 
+// The releases compare the marker, the action code and the change time.
+int32_t App_PKeyFrei(const AppRow& sent, SqlBatch* batch = nullptr);
+int32_t App_PKeyDel(const AppRow& sent, SqlBatch* batch = nullptr);
 // The release of an operation and the change of its order's operation count
 // stand or fall together: App_FreiBegin opens their savepoint, App_FreiEnd
 // keeps both (committing them outside a unit of work) or undoes both.
 int32_t App_FreiBegin();
 int32_t App_FreiEnd(bool keep);
+// The re-marking.
+int32_t App_PKeyMark(const AppRow& row, const char* marker, SqlBatch* batch = nullptr);

@@ -57,11 +57,11 @@ SqlChange s_mark = SQL_CHANGE(
 PrvRow h;
 KeyInputs<9, 9, true> in;
 
-const HostVar kDnlOut[] = {HvKey(h.PrvPnr),   HvStr(h.PrvGvo),  HvStr(h.PrvGbi),  HvI32(&h.PrvBer),
-                           HvStr(h.PrvKst),   HvStr(h.PrvFbe),  HvI32(&h.PrvMmb), HvStr(h.PrvZf1),
-                           HvStr(h.PrvZf2),   HvStr(h.PrvZf3),  HvExact(h.PrvDna),  HvStr(h.PrvDwn),
-                           HvI32(&h.PrvAwa),  HvStr(h.PrvAwn),  HvI32(&h.PrvAnw), HvStr(h.PrvAvn),
-                           HvStr(h.PrvAbi),   HvI32(&h.PrvApl), HvI32(&h.PrvApp), HvI32(&h.PrvPzm),
+const HostVar kDnlOut[] = {HvKey(h.PrvPnr),   HvStr(h.PrvGvo),  HvStr(h.PrvGbi),   HvI32(&h.PrvBer),
+                           HvStr(h.PrvKst),   HvStr(h.PrvFbe),  HvI32(&h.PrvMmb),  HvStr(h.PrvZf1),
+                           HvStr(h.PrvZf2),   HvStr(h.PrvZf3),  HvExact(h.PrvDna), HvStr(h.PrvDwn),
+                           HvI32(&h.PrvAwa),  HvStr(h.PrvAwn),  HvI32(&h.PrvAnw),  HvStr(h.PrvAvn),
+                           HvStr(h.PrvAbi),   HvI32(&h.PrvApl), HvI32(&h.PrvApp),  HvI32(&h.PrvPzm),
                            HvI16w(&h.PrvSta), HvStr(h.PrvDat),  HvStr(h.PrvErf)};
 const HostVar kRangeOut[] = {
     HvKey(h.PrvPnr),   HvStr(h.PrvGvo),  HvStr(h.PrvGbi),  HvI32(&h.PrvBer), HvStr(h.PrvKst),
@@ -81,15 +81,28 @@ void Key(const PrvRow& row) { CopyText(in.key, row.PrvPnr); }
 // The row as it was sent, for the releases' conditions.
 void Sent(const PrvRow& sent) { in.SetSent(sent.PrvPnr, sent.PrvDwn, sent.PrvDna, sent.PrvDat); }
 
-TABLE_SQL_KEYED(PrvRow, {});
+// What the functions of db/table.h run, every field named.
+// clang-format off
+const TableSql<PrvRow> kSql = {
+    .host = &h, .key = Key, .sent = Sent, .in = in.Lists(),
+    .dnl = &s_dnl, .dnl_out = kDnlOut, .range = &s_range, .range_out = kRangeOut,
+    .read = &s_read, .read_out = kReadOut, .frei = &s_frei, .del = &s_del, .mark = &s_mark};
+// clang-format on
 
 }  // namespace
 
-TABLE_STATEMENTS_ON(Prv, PrvRow, kSql)
-TABLE_RANGE_STATEMENTS_ON(Prv, PrvRow, kSql)
-
+int32_t Prv_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
+int32_t Prv_FetchDnl(PrvRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Prv_CloseDnl() { return Tbl_CloseDnl(kSql); }
+int32_t Prv_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(kSql, from, to); }
+int32_t Prv_FetchRange(PrvRow* row) { return Tbl_FetchRange(kSql, row); }
+int32_t Prv_CloseRange() { return Tbl_CloseRange(kSql); }
 int32_t Prv_PKeyReadk(PrvRow* row) { return Tbl_Read(kSql, row); }
-
+int32_t Prv_PKeyFrei(const PrvRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
+int32_t Prv_PKeyDel(const PrvRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
 int32_t Prv_PKeyLoe(const PrvRow& sent, SqlBatch* batch) {
   return Tbl_Release(kSql, &s_loe, sent, batch);
+}
+int32_t Prv_PKeyMark(const PrvRow& row, const char* marker, SqlBatch* batch) {
+  return Tbl_Mark(kSql, row, marker, batch);
 }

@@ -39,18 +39,26 @@ struct PrvRow {
 
 // The statements of db/table.h. The download cursor: the persons carrying
 // the marker, by production area; PrvNam, PrvStr and PrvOrt are not
-// selected. The key-range cursor: personnel numbers from..to inclusive
-// (compared as text) whose first day of validity is today or earlier or not
-// set, by number; PrvDat not selected. The releases compare the marker, the
-// action code and the change time. Prv_PKeyDel deletes a row of PrvAwa 3.
-TABLE_STATEMENTS(Prv, PrvRow);
-TABLE_RANGE_STATEMENTS(Prv, PrvRow);
-
+// selected.
+int32_t Prv_OpenDnl(const char* marker);
+int32_t Prv_FetchDnl(PrvRow* row);
+int32_t Prv_CloseDnl();
+// The key-range cursor: personnel numbers from..to inclusive (compared as
+// text) whose first day of validity is today or earlier or not set, by
+// number; PrvDat not selected.
+int32_t Prv_OpenRange(const char* from, const char* to);
+int32_t Prv_FetchRange(PrvRow* row);
+int32_t Prv_CloseRange();
 // Reads the person row->PrvPnr; fills the row only on 0 (PrvDat not read).
 int32_t Prv_PKeyReadk(PrvRow* row);
-
+// The releases compare the marker, the action code and the change time.
+// Prv_PKeyDel deletes a row of PrvAwa 3.
+int32_t Prv_PKeyFrei(const PrvRow& sent, SqlBatch* batch = nullptr);
+int32_t Prv_PKeyDel(const PrvRow& sent, SqlBatch* batch = nullptr);
 // Withdraws a leave ("LOE" without PrvAwa 3) of a person whose records were
 // sent, only while the row is as it was sent (1403 otherwise): PrvAwn,
 // PrvGvo, PrvGbi, PrvAvn and PrvAbi emptied, PrvAnw, PrvApp and PrvApl 0,
 // and the row un-marked. A guarded change, run now or added to batch.
 int32_t Prv_PKeyLoe(const PrvRow& sent, SqlBatch* batch = nullptr);
+// The re-marking.
+int32_t Prv_PKeyMark(const PrvRow& row, const char* marker, SqlBatch* batch = nullptr);

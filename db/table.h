@@ -1,8 +1,10 @@
 // The statements every downloaded table has, written once. A table module
-// (db/<table>.cpp) keeps its statement texts, its host variables (one
+// (db/<table>.cpp) keeps its statement texts and its host variables (one
 // record of the table's row type that every output list points into, and a
-// few inputs) and the names the system uses; a TableSql ties them together
-// and the functions below run them:
+// few inputs); its TableSql ties them together, every field named, and the
+// functions below run them. The module defines each function of the table
+// under the name the system uses, in one line that calls the function here
+// of the same step (Apg_FetchDnl calls Tbl_FetchDnl):
 //
 //   _OpenDnl, _FetchDnl, _CloseDnl     the download cursor: the rows carrying
 //                                      the marker, by production area
@@ -50,30 +52,36 @@ struct HvList {
   constexpr HvList() : hv(nullptr), n(0) {}
 };
 
-template <class Row>
-struct TableSql {
-  Row* host;                     // the host record
-  HvList key_fields = {};        // the key's fields in it (a read's failure leaves them)
-  char* marker;                  // the input of the download cursor and the re-marking (9 bytes)
-  void (*key)(const Row& row);   // the row's key into the key inputs
-  void (*sent)(const Row& row);  // the row as it was sent into the releases' inputs
-  SqlStmt* dnl;
-  HvList dnl_out;
-  SqlStmt* range;
-  HvList range_out;
-  HvList range_in;  // the bounds
-  SqlStmt* read;
-  HvList read_out;
-  HvList key_in;
-  SqlChange* frei;
-  SqlChange* del;
-  HvList sent_in;
-  SqlChange* mark;
-  HvList mark_in;
+// The inputs of a table's statements, and the lists that bind them.
+struct TableInputs {
+  char* marker;  // the download cursor's and the re-marking's (9 bytes)
+  HvList range;  // the key-range cursor's bounds
+  HvList key;    // the read's: the key
+  HvList sent;   // the releases': the row as it was sent
+  HvList mark;   // the re-marking's: the marker and the key
   // Where the download cursor delivers no change time: the database's
   // clock when it was opened, which a release compares with the row's
   // change time (nullptr where the cursor delivers one).
   char* opened = nullptr;
+};
+
+// A table's statements, each with the list its output goes to.
+template <class Row>
+struct TableSql {
+  Row* host;                     // the host record
+  HvList key_fields = {};        // the key's fields in it (a read's failure leaves them)
+  void (*key)(const Row& row);   // the row's key into the key inputs
+  void (*sent)(const Row& row);  // the row as it was sent into the releases' inputs
+  TableInputs in;
+  SqlStmt* dnl;
+  HvList dnl_out;
+  SqlStmt* range;
+  HvList range_out;
+  SqlStmt* read;
+  HvList read_out;
+  SqlChange* frei;
+  SqlChange* del;
+  SqlChange* mark;
 };
 
 // The non-template parts.
@@ -84,14 +92,21 @@ void Tbl_CopyFields(HvList fields, const void* host, const void* from, void* to)
 
 template <class Row>
 int32_t Tbl_OpenDnl(const TableSql<Row>& t, const char* marker) {
-  if (t.opened) {  // before the cursor sees the rows
+  if (t.in.opened) {  // before the cursor sees the rows
     char now[15];
     if (int32_t rc = Status_DbTime(now)) return rc;
-    Txt_Copy(t.opened, 15, now);
+    Txt_Copy(t.in.opened, 15, now);
   }
-  Txt_Copy(t.marker, 9, marker);
-  const HostVar in = {HV_STRING, 0, t.marker, 9};
-  return Sql_Open(t.dnl, &in, 1);
+  Txt_Copy(t.in.marker, 9, marker);
+  const HostVar input = {HV_STRING, 0, t.in.marker, 9};
+  return Sql_Open(t.dnl, &input, 1);
+}
+
+template <class Row>
+int32_t Tbl_OpenRange(const TableSql<Row>& t, const char* from, const char* to) {
+  Txt_Copy(static_cast<char*>(t.in.range.hv[0].addr), t.in.range.hv[0].size, from);
+  Txt_Copy(static_cast<char*>(t.in.range.hv[1].addr), t.in.range.hv[1].size, to);
+  return Sql_Open(t.range, t.in.range.hv, t.in.range.n);
 }
 
 template <class Row>
@@ -100,10 +115,23 @@ int32_t Tbl_Fetch(const TableSql<Row>& t, SqlStmt* st, HvList out, Row* row) {
 }
 
 template <class Row>
-int32_t Tbl_OpenRange(const TableSql<Row>& t, const char* from, const char* to) {
-  Txt_Copy(static_cast<char*>(t.range_in.hv[0].addr), t.range_in.hv[0].size, from);
-  Txt_Copy(static_cast<char*>(t.range_in.hv[1].addr), t.range_in.hv[1].size, to);
-  return Sql_Open(t.range, t.range_in.hv, t.range_in.n);
+int32_t Tbl_FetchDnl(const TableSql<Row>& t, Row* row) {
+  return Tbl_Fetch(t, t.dnl, t.dnl_out, row);
+}
+
+template <class Row>
+int32_t Tbl_FetchRange(const TableSql<Row>& t, Row* row) {
+  return Tbl_Fetch(t, t.range, t.range_out, row);
+}
+
+template <class Row>
+int32_t Tbl_CloseDnl(const TableSql<Row>& t) {
+  return Sql_Close(t.dnl);
+}
+
+template <class Row>
+int32_t Tbl_CloseRange(const TableSql<Row>& t) {
+  return Sql_Close(t.range);
 }
 
 // Every field of row but its key emptied (none named: the row as it was).
@@ -118,7 +146,7 @@ void Tbl_KeyOnly(const TableSql<Row>& t, Row* row) {
 template <class Row>
 int32_t Tbl_Read(const TableSql<Row>& t, Row* row) {
   t.key(*row);
-  const int32_t rc = Sql_SelectInto(t.read, t.key_in.hv, t.key_in.n, t.read_out.hv, t.read_out.n);
+  const int32_t rc = Sql_SelectInto(t.read, t.in.key.hv, t.in.key.n, t.read_out.hv, t.read_out.n);
   if (rc == 0 || Sql_RowFailed())
     Sql_Deliver(t.read_out.hv, t.read_out.n, t.host, row, sizeof *row);
   else
@@ -129,14 +157,24 @@ int32_t Tbl_Read(const TableSql<Row>& t, Row* row) {
 template <class Row>
 int32_t Tbl_Release(const TableSql<Row>& t, SqlChange* ch, const Row& sent, SqlBatch* batch) {
   t.sent(sent);
-  return Sql_ChangeIn(batch, ch, t.sent_in.hv, t.sent_in.n);
+  return Sql_ChangeIn(batch, ch, t.in.sent.hv, t.in.sent.n);
+}
+
+template <class Row>
+int32_t Tbl_Frei(const TableSql<Row>& t, const Row& sent, SqlBatch* batch) {
+  return Tbl_Release(t, t.frei, sent, batch);
+}
+
+template <class Row>
+int32_t Tbl_Del(const TableSql<Row>& t, const Row& sent, SqlBatch* batch) {
+  return Tbl_Release(t, t.del, sent, batch);
 }
 
 template <class Row>
 int32_t Tbl_Mark(const TableSql<Row>& t, const Row& row, const char* marker, SqlBatch* batch) {
-  Txt_Copy(t.marker, 9, marker);
+  Txt_Copy(t.in.marker, 9, marker);
   t.key(row);
-  return Sql_ChangeIn(batch, t.mark, t.mark_in.hv, t.mark_in.n);
+  return Sql_ChangeIn(batch, t.mark, t.in.mark.hv, t.in.mark.n);
 }
 
 // The inputs of a table whose key is one column of KeyBytes (a key range's
@@ -155,8 +193,15 @@ struct KeyInputs {
   const HostVar sent[4] = {HvStr(key), HvStr(dwn), HvStr(dna), Dated ? HvStr(dat) : HvStr(opened)};
   const HostVar mark[2] = {HvStr(marker), HvStr(key)};
 
-  HvList SentList() const { return HvList(sent, 4); }
-  char* Opened() { return Dated ? nullptr : opened; }
+  // What a TableSql's in is, for every table of such inputs.
+  TableInputs Lists() {
+    return {.marker = marker,
+            .range = range,
+            .key = key_list,
+            .sent = sent,
+            .mark = mark,
+            .opened = Dated ? nullptr : opened};
+  }
   void SetSent(const char* k, const char* d, const char* a, const char* t = " ") {
     CopyText(key, k);
     CopyText(dwn, d);
@@ -164,47 +209,3 @@ struct KeyInputs {
     CopyText(dat, t[0] ? t : " ");
   }
 };
-
-// The TableSql of a table module, from the names every module gives its
-// parts: the host record h and the inputs in (in.marker among them), the
-// statements s_dnl, s_range, s_read, s_frei, s_del and s_mark, the lists
-// kDnlOut, kRangeOut, kRangeIn, kReadOut, kKeyIn, kSentIn and kMarkIn, the
-// functions Key and Sent; key_fields as TableSql's.
-#define TABLE_SQL(Row, key_fields_list)                                                         \
-  const TableSql<Row> kSql = {&h,      key_fields_list, in.marker, Key,      Sent,    &s_dnl,   \
-                              kDnlOut, &s_range,        kRangeOut, kRangeIn, &s_read, kReadOut, \
-                              kKeyIn,  &s_frei,         &s_del,    kSentIn,  &s_mark, kMarkIn}
-// The same for a module whose inputs in are KeyInputs.
-#define TABLE_SQL_KEYED(Row, key_fields_list)                                          \
-  const TableSql<Row> kSql = {                                                         \
-      &h,       key_fields_list, in.marker, Key,     Sent,       &s_dnl,      kDnlOut, \
-      &s_range, kRangeOut,       in.range,  &s_read, kReadOut,   in.key_list, &s_frei, \
-      &s_del,   in.SentList(),   &s_mark,   in.mark, in.Opened()}
-
-// The names of a table's statements (see the list above), declared in its
-// header and defined in its module on its TableSql.
-#define TABLE_STATEMENTS(P, Row)                                    \
-  int32_t P##_OpenDnl(const char* marker);                          \
-  int32_t P##_FetchDnl(Row* row);                                   \
-  int32_t P##_CloseDnl();                                           \
-  int32_t P##_PKeyFrei(const Row& sent, SqlBatch* batch = nullptr); \
-  int32_t P##_PKeyDel(const Row& sent, SqlBatch* batch = nullptr);  \
-  int32_t P##_PKeyMark(const Row& row, const char* marker, SqlBatch* batch = nullptr)
-#define TABLE_RANGE_STATEMENTS(P, Row)                     \
-  int32_t P##_OpenRange(const char* from, const char* to); \
-  int32_t P##_FetchRange(Row* row);                        \
-  int32_t P##_CloseRange()
-
-#define TABLE_STATEMENTS_ON(P, Row, t)                                                           \
-  int32_t P##_OpenDnl(const char* marker) { return Tbl_OpenDnl(t, marker); }                     \
-  int32_t P##_FetchDnl(Row* row) { return Tbl_Fetch(t, t.dnl, t.dnl_out, row); }                 \
-  int32_t P##_CloseDnl() { return Sql_Close(t.dnl); }                                            \
-  int32_t P##_PKeyFrei(const Row& sent, SqlBatch* b) { return Tbl_Release(t, t.frei, sent, b); } \
-  int32_t P##_PKeyDel(const Row& sent, SqlBatch* b) { return Tbl_Release(t, t.del, sent, b); }   \
-  int32_t P##_PKeyMark(const Row& row, const char* marker, SqlBatch* b) {                        \
-    return Tbl_Mark(t, row, marker, b);                                                          \
-  }
-#define TABLE_RANGE_STATEMENTS_ON(P, Row, t)                                                     \
-  int32_t P##_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(t, from, to); } \
-  int32_t P##_FetchRange(Row* row) { return Tbl_Fetch(t, t.range, t.range_out, row); }           \
-  int32_t P##_CloseRange() { return Sql_Close(t.range); }

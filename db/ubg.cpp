@@ -66,11 +66,25 @@ void Key(const UbgRow& row) { CopyText(in.key, row.UbgUbg); }
 // The row as it was sent, for the releases' conditions.
 void Sent(const UbgRow& sent) { in.SetSent(sent.UbgUbg, sent.UbgDwn, sent.UbgDna); }
 
-TABLE_SQL_KEYED(UbgRow, kKeyFields);
+// What the functions of db/table.h run, every field named.
+// clang-format off
+const TableSql<UbgRow> kSql = {
+    .host = &h, .key_fields = kKeyFields, .key = Key, .sent = Sent, .in = in.Lists(),
+    .dnl = &s_dnl, .dnl_out = kDnlOut, .range = &s_range, .range_out = kRangeOut,
+    .read = &s_read, .read_out = kReadOut, .frei = &s_frei, .del = &s_del, .mark = &s_mark};
+// clang-format on
 
 }  // namespace
 
-TABLE_STATEMENTS_ON(Ubg, UbgRow, kSql)
-TABLE_RANGE_STATEMENTS_ON(Ubg, UbgRow, kSql)
-
+int32_t Ubg_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
+int32_t Ubg_FetchDnl(UbgRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Ubg_CloseDnl() { return Tbl_CloseDnl(kSql); }
+int32_t Ubg_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(kSql, from, to); }
+int32_t Ubg_FetchRange(UbgRow* row) { return Tbl_FetchRange(kSql, row); }
+int32_t Ubg_CloseRange() { return Tbl_CloseRange(kSql); }
 int32_t Ubg_PKeyRead(UbgRow* row) { return Tbl_Read(kSql, row); }
+int32_t Ubg_PKeyFrei(const UbgRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
+int32_t Ubg_PKeyDel(const UbgRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
+int32_t Ubg_PKeyMark(const UbgRow& row, const char* marker, SqlBatch* batch) {
+  return Tbl_Mark(kSql, row, marker, batch);
+}

@@ -28,10 +28,18 @@ struct UbgRow {
 };
 
 // The statements of db/table.h. The download cursor: the reasons carrying
-// the marker, by production area; UbgDat is never filled. The key-range
-// cursor: codes strictly between from and to (up to 5 characters each,
-// compared as text), by code. The releases compare the marker and the
-// action code.
-TABLE_STATEMENTS(Ubg, UbgRow);
-TABLE_RANGE_STATEMENTS(Ubg, UbgRow);
+// the marker, by production area; UbgDat is never filled.
+int32_t Ubg_OpenDnl(const char* marker);
+int32_t Ubg_FetchDnl(UbgRow* row);
+int32_t Ubg_CloseDnl();
+// The key-range cursor: codes strictly between from and to (up to 5
+// characters each, compared as text), by code.
+int32_t Ubg_OpenRange(const char* from, const char* to);
+int32_t Ubg_FetchRange(UbgRow* row);
+int32_t Ubg_CloseRange();
 int32_t Ubg_PKeyRead(UbgRow* row);
+// The releases compare the marker and the action code.
+int32_t Ubg_PKeyFrei(const UbgRow& sent, SqlBatch* batch = nullptr);
+int32_t Ubg_PKeyDel(const UbgRow& sent, SqlBatch* batch = nullptr);
+// The re-marking.
+int32_t Ubg_PKeyMark(const UbgRow& row, const char* marker, SqlBatch* batch = nullptr);

@@ -14,13 +14,18 @@
 namespace {
 
 void ApgKey(const ApgRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.ApgApg); }
+const char* ApgRoute(const ApgRow& row) { return row.ApgFbe; }
 
+// clang-format off
 const TableDownload<ApgRow> kApg = {
     .name = "Apg_Dnl", .table = "Kvs530Apg",
     .open_failure = "fehlerhafter Apg_OpenDnl", .fetch_failure = "fehlerhafter Apg_FetchDnl",
     .read_failure = "Lesefehler ApgSatz", .send_failure = "Fehler beim Senden von ApgS\xE4tze",
-    DNL_FUNCTIONS(Apg), .release = Apg_Frei, .rows_repeat = true, .rows_unfetchable = true,
+    .open = Apg_OpenDnl, .fetch = Apg_FetchDnl, .close = Apg_CloseDnl, .format = Apg_DnlSatz,
+    .route = ApgRoute, .key = ApgKey, .release = Apg_Frei, .rows_repeat = true,
+    .rows_unfetchable = true,
 };
+// clang-format on
 
 }  // namespace
 
@@ -54,24 +59,29 @@ int32_t Apg_DnlSatz(DownloadMessage* msg, ApgRow row) {
 }
 
 namespace {
+// clang-format off
 const TableRelease<ApgRow> kApgFrei = {
-    .name = "Apg_Frei", .read = Apg_PKeyRead, DNL_RELEASE_OF(Apg),
+    .name = "Apg_Frei", .read = Apg_PKeyRead, .del = Apg_PKeyDel, .frei = Apg_PKeyFrei,
+    .dwn = &ApgRow::ApgDwn, .dna = &ApgRow::ApgDna,
     // The row is read again only to tell why a change failed; where it
     // cannot be, the entry is the un-marking's, which would find no row.
     .read_failed = {"ApgDnl", "Fehler bei Apg_PKeyUpd"},
     .del_failed = {"Apg_Frei", "Fehler bei Apg_PKeyDel"},
     .frei_failed = {"ApgDnl", "Fehler bei Apg_PKeyUpd"},
 };
+// clang-format on
 }  // namespace
 
 int32_t Apg_Frei(const ApgRow& row, SqlBatch* batch) { return Dnl_Release(kApgFrei, row, batch); }
 
 namespace {
 
+// clang-format off
 const TableRemark<ApgRow> kApgRemark = {
     .name = "Apg_Sel", .failure = "Fehelr bei Apg_PKeyDel", .read_failure = "Lesefehler ApgSatz",
-    DNL_REMARK_OF(Apg), .key = ApgKey,
+    .fetch = Apg_FetchRange, .close = Apg_CloseRange, .remark = Apg_PKeyMark, .key = ApgKey,
 };
+// clang-format on
 
 }  // namespace
 

@@ -44,12 +44,15 @@ int32_t Apk_DnlSatz(DownloadMessage* msg, ApkRow row) {
 }
 
 namespace {
+// clang-format off
 const TableRelease<ApkRow> kApkFrei = {
-    .name = "Apk_Frei", .read = Apk_PKeyRead, DNL_RELEASE_OF(Apk),
+    .name = "Apk_Frei", .read = Apk_PKeyRead, .del = Apk_PKeyDel, .frei = Apk_PKeyFrei,
+    .dwn = &ApkRow::ApkDwn, .dna = &ApkRow::ApkDna,
     .read_failed = {"ApkDnl", "Fehler bei Apk_PKeyRead"},
     .del_failed = {"ApkDnl", "Fehler bei Apk_PKeyUpd"},
     .frei_failed = {"ApkDnl", "Fehler bei Apk_PKeyUpd"},
 };
+// clang-format on
 }  // namespace
 
 int32_t Apk_Frei(const ApkRow& row, SqlBatch* batch) { return Dnl_Release(kApkFrei, row, batch); }
@@ -57,8 +60,10 @@ int32_t Apk_Frei(const ApkRow& row, SqlBatch* batch) { return Dnl_Release(kApkFr
 namespace {
 
 void ApkKey(const ApkRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.ApkApk); }
+const char* ApkRoute(const ApkRow& row) { return row.ApkFbe; }
 
 // Rows of status 7 or 9 are left as they are.
+// clang-format off
 const TableRemark<ApkRow> kApkRemark = {
     .name = "Auk_To_Apk", .failure = "Fehelr bei Apk_PKeyDel", .read_failure = "Lesefehler ApkSatz",
     .fetch = [](ApkRow* row) { return Apk_FetchRange(row, 1); },
@@ -67,6 +72,7 @@ const TableRemark<ApkRow> kApkRemark = {
     .exempt = [](const ApkRow& row) { return row.ApkSts == 9 || row.ApkSts == 7; },
     .key = ApkKey,
 };
+// clang-format on
 
 }  // namespace
 
@@ -79,12 +85,15 @@ void Auk_To_Apk(const char* marker, char* lower, char* upper) {
 
 namespace {
 
+// clang-format off
 const TableDownload<ApkRow> kApk = {
     .name = "Apk_Dnl", .table = "Kvs501Apk",
     .open_failure = "fehlerhafte Apk_OpenDnl", .fetch_failure = "fehlerhafte Apk_FetchDnl",
     .read_failure = "Lesefehler ApkSatz", .send_failure = "Fehler beim Senden von ApkS\xE4tze",
-    .stop_at_failure = true, DNL_FUNCTIONS(Apk), .release = Apk_Frei,
+    .stop_at_failure = true, .open = Apk_OpenDnl, .fetch = Apk_FetchDnl, .close = Apk_CloseDnl,
+    .format = Apk_DnlSatz, .route = ApkRoute, .key = ApkKey, .release = Apk_Frei,
 };
+// clang-format on
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 namespace {
 
 void AplKey(const AplRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.AplApl); }
+const char* AplRoute(const AplRow& row) { return row.AplFbe; }
 
 // The cost centres a workplace download has looked up, by group: the
 // workplaces of a group share it, so each group is read once per download
@@ -54,12 +55,15 @@ int32_t GroupKst(KsgRow* ksg) {
   return rc;
 }
 
+// clang-format off
 const TableDownload<AplRow> kApl = {
     .name = "Apl_Dnl", .table = "Kvs531Apl",
     .open_failure = "fehlerhafte Apl_OpenDnl", .fetch_failure = "fehlerhafte Apl_FetchDnl",
     .read_failure = "Lesefehler AplSatz", .send_failure = "Fehler beim Senden von AplS\xE4tze",
-    DNL_FUNCTIONS(Apl), .release = Apl_Frei,
+    .open = Apl_OpenDnl, .fetch = Apl_FetchDnl, .close = Apl_CloseDnl, .format = Apl_DnlSatz,
+    .route = AplRoute, .key = AplKey, .release = Apl_Frei,
 };
+// clang-format on
 
 }  // namespace
 
@@ -124,24 +128,29 @@ int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
 }
 
 namespace {
+// clang-format off
 const TableRelease<AplRow> kAplFrei = {
-    .name = "Apl_Frei", .read = Apl_PKeyRead, DNL_RELEASE_OF(Apl),
+    .name = "Apl_Frei", .read = Apl_PKeyRead, .del = Apl_PKeyDel, .frei = Apl_PKeyFrei,
+    .dwn = &AplRow::AplDwn, .dna = &AplRow::AplDna,
     // The row is read again only to tell why a change failed; where it
     // cannot be, the entry is the un-marking's, which would find no row.
     .read_failed = {"AplDnl", "Fehler bei Apl_PKeyUpd"},
     .del_failed = {"Apl_Frei", "Fehler bei Apl_PKeyDel"},
     .frei_failed = {"AplDnl", "Fehler bei Apl_PKeyUpd"},
 };
+// clang-format on
 }  // namespace
 
 int32_t Apl_Frei(const AplRow& row, SqlBatch* batch) { return Dnl_Release(kAplFrei, row, batch); }
 
 namespace {
 
+// clang-format off
 const TableRemark<AplRow> kAplRemark = {
     .name = "Apl_Sel", .failure = "Fehelr bei Apl_PKeyUpd", .read_failure = "Lesefehler AplSatz",
-    DNL_REMARK_OF(Apl), .key = AplKey,
+    .fetch = Apl_FetchRange, .close = Apl_CloseRange, .remark = Apl_PKeyMark, .key = AplKey,
 };
+// clang-format on
 
 }  // namespace
 

@@ -126,8 +126,10 @@ namespace {
 void AppKey(const AppRow& row, char (&out)[DNL_KEY_SIZE]) {
   snprintf(out, sizeof out, "%.12s/%.5s", row.AppApk, row.AppApp);
 }
+const char* AppRoute(const AppRow& row) { return row.AppFbe; }
 
 // Rows of status 7 or 9 are left as they are.
+// clang-format off
 const TableRemark<AppRow> kAppRemark = {
     .name = "App_Sel", .failure = "Fehelr bei App_PKeyDel", .read_failure = "Lesefehler AppSatz",
     .fetch = [](AppRow* row) { return App_FetchRange(row, 1); },
@@ -136,6 +138,7 @@ const TableRemark<AppRow> kAppRemark = {
     .exempt = [](const AppRow& row) { return row.AppSts == 9 || row.AppSts == 7; },
     .key = AppKey,
 };
+// clang-format on
 
 }  // namespace
 
@@ -146,12 +149,15 @@ void App_Sel(const char* marker, char* order_from, char* order_to, char* op_from
 
 namespace {
 
+// clang-format off
 const TableDownload<AppRow> kApp = {
     .name = "App_Dnl", .table = "Kvs504App",
     .open_failure = "fehlerhafte App_OpenDnl", .fetch_failure = "fehlerhafte App_FetchDnl",
     .read_failure = "Lesefehler AppSatz", .send_failure = "Fehler beim Senden von AppS\xE4tze",
-    DNL_FUNCTIONS(App), .release = App_Frei,
+    .open = App_OpenDnl, .fetch = App_FetchDnl, .close = App_CloseDnl, .format = App_DnlSatz,
+    .route = AppRoute, .key = AppKey, .release = App_Frei,
 };
+// clang-format on
 
 }  // namespace
 

@@ -76,13 +76,6 @@ struct TableDownload {
   bool rows_unfetchable = false;
 };
 
-// The cursor, formatter, route and key of table P, named as every table
-// names them: P_OpenDnl, P_FetchDnl, P_CloseDnl and P_DnlSatz of its
-// modules, the row's production area P##Fbe, and the descriptor's own P##Key.
-#define DNL_FUNCTIONS(P)                                                                    \
-  .open = P##_OpenDnl, .fetch = P##_FetchDnl, .close = P##_CloseDnl, .format = P##_DnlSatz, \
-  .route = [](const P##Row& row) -> const char* { return row.P##Fbe; }, .key = P##Key
-
 // One download under way: its counts, its group, what it ends with.
 struct DnlFrame {
   DnlRun run;

@@ -14,16 +14,21 @@
 namespace {
 
 void PrvKey(const PrvRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.PrvPnr); }
+const char* PrvRoute(const PrvRow& row) { return row.PrvFbe; }
 
 // Two records a row: the row is released only when both were written, and
 // the release's failures are its own (logged by it) and do not count as the
 // row's.
+// clang-format off
 const TableDownload<PrvRow> kPrv = {
     .name = "Prv_Dnl", .table = "Kvs510Prv",
     .open_failure = "fehlerhafte Pvr_OpenDnl", .fetch_failure = "fehlerhafte Prv_FetchDnl",
     .read_failure = "Lesefehler PrvSatz", .send_failure = "Fehler beim Senden von PrvS\xE4tze",
-    DNL_FUNCTIONS(Prv), .release = Prv_Frei, .release_ignored = true, .second = Prv_AwnSatz,
+    .open = Prv_OpenDnl, .fetch = Prv_FetchDnl, .close = Prv_CloseDnl, .format = Prv_DnlSatz,
+    .route = PrvRoute, .key = PrvKey, .release = Prv_Frei, .release_ignored = true,
+    .second = Prv_AwnSatz,
 };
+// clang-format on
 
 // Both bodies: the text over a blank area, "X" at its 17th character.
 void PutBody(DownloadMessage* msg, const char text[256]) {
@@ -73,24 +78,29 @@ int32_t Prv_AwnSatz(DownloadMessage* msg, PrvRow row) {
 // "LOE" withdraws a leave: its columns and the validity dates are emptied,
 // the person stays.
 namespace {
+// clang-format off
 const TableRelease<PrvRow> kPrvFrei = {
-    .name = "Prv_Frei", .read = Prv_PKeyReadk, DNL_RELEASE_OF(Prv),
+    .name = "Prv_Frei", .read = Prv_PKeyReadk, .del = Prv_PKeyDel, .frei = Prv_PKeyFrei,
+    .dwn = &PrvRow::PrvDwn, .dna = &PrvRow::PrvDna,
     .read_failed = {"PrvDnl", "Fehler bei Prv_PKeyReadk"},
     .del_failed = {"Prv_Frei", "Fehler bei Prv_PKeyDel"},
     .frei_failed = {"PrvDnl", "Fehler bei Prv_PKeyUpd"},
     .kept = [](const PrvRow& now) { return now.PrvAwa != 3; },
     .withdraw = Prv_PKeyLoe,
 };
+// clang-format on
 }  // namespace
 
 int32_t Prv_Frei(const PrvRow& row, SqlBatch* batch) { return Dnl_Release(kPrvFrei, row, batch); }
 
 namespace {
 
+// clang-format off
 const TableRemark<PrvRow> kPrvRemark = {
     .name = "Prv_Sel", .failure = "Fehelr bei Prv_PKeyDel", .read_failure = "Lesefehler PrvSatz",
-    DNL_REMARK_OF(Prv), .key = PrvKey,
+    .fetch = Prv_FetchRange, .close = Prv_CloseRange, .remark = Prv_PKeyMark, .key = PrvKey,
 };
+// clang-format on
 
 }  // namespace
 

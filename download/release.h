@@ -61,11 +61,6 @@ struct TableRelease {
   int32_t (*withdraw)(const Row& sent, SqlBatch* batch) = nullptr;
 };
 
-// The changes and marks of table P's release, named as every table names
-// them: P_PKeyDel, P_PKeyFrei, the row's P##Dwn and P##Dna.
-#define DNL_RELEASE_OF(P) \
-  .del = P##_PKeyDel, .frei = P##_PKeyFrei, .dwn = &P##Row::P##Dwn, .dna = &P##Row::P##Dna
-
 // The checks every release makes. When the row read again no longer carries
 // the marker and action code that were sent, Dnl_AsSent gives what the
 // release returns: DNL_RELEASED_ELSEWHERE when the row is not marked any more

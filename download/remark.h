@@ -35,10 +35,6 @@ struct TableRemark {
   void (*key)(const Row& row, char (&out)[DNL_KEY_SIZE]);
 };
 
-// The key-range cursor and the re-marking of table P, named as every table
-// with one range cursor names them: P_FetchRange, P_CloseRange, P_PKeyMark.
-#define DNL_REMARK_OF(P) .fetch = P##_FetchRange, .close = P##_CloseRange, .remark = P##_PKeyMark
-
 // One table's re-marking under way: its group (its unit of work, its
 // batch), its progress.
 struct DnlRemarking {

@@ -14,13 +14,17 @@
 namespace {
 
 void UbgKey(const UbgRow& row, char (&out)[DNL_KEY_SIZE]) { CopyText(out, row.UbgUbg); }
+const char* UbgRoute(const UbgRow& row) { return row.UbgFbe; }
 
+// clang-format off
 const TableDownload<UbgRow> kUbg = {
     .name = "Ubg_Dnl", .table = "Kvs521Ubg",
     .open_failure = "fehlerhafte Ubg_OpenDnl", .fetch_failure = "fehlerhafte Ubg_FetchDnl",
     .read_failure = "Lesefehler UbgSatz", .send_failure = "Fehler beim Senden von UbgS\xE4tze",
-    DNL_FUNCTIONS(Ubg), .release = Ubg_Frei,
+    .open = Ubg_OpenDnl, .fetch = Ubg_FetchDnl, .close = Ubg_CloseDnl, .format = Ubg_DnlSatz,
+    .route = UbgRoute, .key = UbgKey, .release = Ubg_Frei,
 };
+// clang-format on
 
 }  // namespace
 
@@ -47,24 +51,29 @@ int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row) {
 }
 
 namespace {
+// clang-format off
 const TableRelease<UbgRow> kUbgFrei = {
-    .name = "Ubg_Frei", .read = Ubg_PKeyRead, DNL_RELEASE_OF(Ubg),
+    .name = "Ubg_Frei", .read = Ubg_PKeyRead, .del = Ubg_PKeyDel, .frei = Ubg_PKeyFrei,
+    .dwn = &UbgRow::UbgDwn, .dna = &UbgRow::UbgDna,
     // The row is read again only to tell why a change failed; where it
     // cannot be, the entry is the un-marking's, which would find no row.
     .read_failed = {"UbgDnl", "Fehler bei Ubg_PKeyUpd"},
     .del_failed = {"Ubg_Frei", "Fehler bei Ubg_PKeyDel"},
     .frei_failed = {"UbgDnl", "Fehler bei Ubg_PKeyUpd"},
 };
+// clang-format on
 }  // namespace
 
 int32_t Ubg_Frei(const UbgRow& row, SqlBatch* batch) { return Dnl_Release(kUbgFrei, row, batch); }
 
 namespace {
 
+// clang-format off
 const TableRemark<UbgRow> kUbgRemark = {
     .name = "Ubg_Sel", .failure = "Fehelr bei Ubg_PKeyDel", .read_failure = "Lesefehler UbgSatz",
-    DNL_REMARK_OF(Ubg), .key = UbgKey,
+    .fetch = Ubg_FetchRange, .close = Ubg_CloseRange, .remark = Ubg_PKeyMark, .key = UbgKey,
 };
+// clang-format on
 
 }  // namespace
 

@@ -8,35 +8,9 @@
 #include <set>
 
 #include "tests/test_env.h"
+#include "tools/utf8.h"
 
 namespace {
-
-// The length of the UTF-8 character at s[i], 0 when none starts there.
-size_t Utf8At(const std::string& s, size_t i) {
-  const unsigned char b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return 1;
-  size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    lo = b == 0xE0 ? 0xA0 : 0x80;
-    hi = b == 0xED ? 0x9F : 0xBF;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    lo = b == 0xF0 ? 0x90 : 0x80;
-    hi = b == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return 0;
-  }
-  for (size_t k = 1; k <= need; ++k, lo = 0x80, hi = 0xBF) {
-    if (i + k >= s.size()) return 0;
-    const unsigned char c = static_cast<unsigned char>(s[i + k]);
-    if (c < lo || c > hi) return 0;
-  }
-  return need + 1;
-}
 
 class JsonReader {
  public:
@@ -44,7 +18,8 @@ class JsonReader {
 
   bool Document(JsonValue* out, std::string* error) {
     for (size_t i = 0; i < s_.size();) {
-      const size_t n = Utf8At(s_, i);
+      const size_t n =
+          Utf8Length(reinterpret_cast<const unsigned char*>(s_.data()) + i, s_.size() - i);
       if (n == 0) return Fail("a byte that is not UTF-8", i, error);
       i += n;
     }
