@@ -1,7 +1,8 @@
 // The record layout against the program's own formatters: a row of every
 // table is formatted into a record, the record decoded with the layout, and
 // every field compared with what the row holds. A formatter that moves a
-// field, or a layout that describes it elsewhere, fails here.
+// field, or a layout that describes it elsewhere, fails here. The body
+// tables themselves are checked to be lines over their row records.
 #include "sendbuf/record_layout.h"
 
 #include <gtest/gtest.h>
@@ -301,6 +302,72 @@ TEST(RecordLayoutTest, DecodesPartsAndStrangersWithinTheirBytes) {
       char text[3 * REC_BODY_WIDTH + 1];
       EXPECT_LE(Rec_ValueText(v, text, sizeof text), 3u * static_cast<size_t>(v.have));
     }
+  }
+}
+
+// Each body table is a line over its row record: its fields stand in
+// order inside the line, every source lies in the row record of its table
+// code and is of the kind its conversion reads, and what the body keeps of
+// the line, its mark and its end stay in the body area.
+TEST(RecordLayoutTest, BodyTablesAreLinesOverTheirRowRecords) {
+  const struct {
+    RecBody body;
+    const char* table;
+    size_t row;
+  } bodies[] = {
+      {REC_KST, "KST", sizeof(KsgRow)}, {REC_APK, "APK", sizeof(ApkRow)},
+      {REC_APP, "APP", sizeof(AppRow)}, {REC_MAG, "MAG", sizeof(ApgRow)},
+      {REC_MAS, "MAS", sizeof(AplRow)}, {REC_UBG, "UBG", sizeof(UbgRow)},
+      {REC_PNR, "PNR", sizeof(PrvRow)}, {REC_AWN, "AWN", sizeof(PrvRow)},
+  };
+  for (const auto& b : bodies) {
+    const RecLayout& l = kRecBodies[b.body];
+    EXPECT_STREQ(l.table, b.table);
+    EXPECT_EQ(size_t{l.row_size}, b.row) << l.table;
+    EXPECT_GT(l.count, 0) << l.table;
+    int at = 0;
+    for (int i = 0; i < l.count; ++i) {
+      const RecField& f = l.fields[i];
+      SCOPED_TRACE(std::string(l.table) + " " + f.name);
+      EXPECT_STREQ(f.table, l.table);
+      EXPECT_GE(f.offset, at);
+      EXPECT_GT(f.width, 0);
+      at = f.offset + f.width;
+      size_t want = 0;  // the size the conversion reads; 0: a text
+      switch (f.conv) {
+        case RecConv::kNumber:
+        case RecConv::kShortNumber:
+          want = sizeof(double);
+          break;
+        case RecConv::kStatus:
+        case RecConv::kDecimal:
+          want = sizeof(int32_t);
+          break;
+        case RecConv::kLetter:
+          want = sizeof(int32_t);
+          EXPECT_GT(strlen(f.text), 1u);
+          break;
+        case RecConv::kFixed:
+          EXPECT_LE(strlen(f.text), static_cast<size_t>(f.width));
+          continue;
+        case RecConv::kGiven:  // a value of its own row record
+          EXPECT_GT(f.size, 1);
+          continue;
+        case RecConv::kText:
+        case RecConv::kDate:
+          break;
+      }
+      if (want != 0) {
+        EXPECT_EQ(size_t{f.size}, want);
+      }
+      EXPECT_GT(f.size, 1);
+      EXPECT_LE(f.at + f.size, l.row_size);
+    }
+    EXPECT_LE(at, l.line) << l.table;
+    EXPECT_GT(l.keep, 0) << l.table;
+    EXPECT_LT(l.keep, REC_AREA) << l.table;
+    EXPECT_GE(l.mark, 0) << l.table;
+    EXPECT_LT(l.mark, REC_AREA - 1) << l.table;
   }
 }
 
