@@ -2,13 +2,19 @@
 // table is formatted into a record, the record decoded with the layout, and
 // every field compared with what the row holds. A formatter that moves a
 // field, or a layout that describes it elsewhere, fails here. The body
-// tables themselves are checked to be lines over their row records.
+// tables themselves: lines over their row records, and shown as they are in
+// docs/record-format.md.
 #include "sendbuf/record_layout.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "download/apg_dnl.h"
@@ -368,6 +374,48 @@ TEST(RecordLayoutTest, BodyTablesAreLinesOverTheirRowRecords) {
     EXPECT_LT(l.keep, REC_AREA) << l.table;
     EXPECT_GE(l.mark, 0) << l.table;
     EXPECT_LT(l.mark, REC_AREA - 1) << l.table;
+  }
+}
+
+// docs/record-format.md shows each body as velmarkon-show names its fields:
+// offset, width and name of every field its table code decodes to.
+TEST(RecordLayoutTest, TheRecordFormatDocumentShowsTheTables) {
+  std::ifstream in(std::string(VK_SOURCE_DIR) + "/docs/record-format.md");
+  ASSERT_TRUE(in) << "docs/record-format.md";
+  using Row = std::tuple<int, int, std::string>;
+  std::map<std::string, std::vector<Row>> doc;
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.rfind("### `", 0) == 0) section = line.substr(5, 3);
+    if (section.empty() || line.rfind("| ", 0) != 0) continue;
+    std::vector<std::string> cells;
+    std::stringstream cut(line.substr(1));
+    for (std::string cell; std::getline(cut, cell, '|');) {
+      const size_t from = cell.find_first_not_of(' ');
+      cells.push_back(from == std::string::npos
+                          ? ""
+                          : cell.substr(from, cell.find_last_not_of(' ') + 1 - from));
+    }
+    const bool named = cells.size() > 4 && cells[0].size() == 3 &&
+                       isupper(static_cast<unsigned char>(cells[0][0]));
+    const std::string table = named ? cells[0] : section;
+    const size_t at = named ? 1 : 0;
+    if (cells.size() < at + 3 || !isdigit(static_cast<unsigned char>(cells[at].c_str()[0])))
+      continue;
+    doc[table].emplace_back(std::stoi(cells[at]), std::stoi(cells[at + 1]), cells[at + 2]);
+  }
+  int n = 0;
+  const RecLayout* layouts = Rec_Layouts(&n);
+  EXPECT_EQ(doc.size(), static_cast<size_t>(n));
+  for (int l = 0; l < n; ++l) {
+    std::string rec(REC_LEN, ' ');
+    rec.replace(REC_TABLE_OFFSET, 3, layouts[l].table);
+    RecDecoded d;
+    Rec_Decode(rec.data(), rec.size(), &d);
+    std::vector<Row> want;
+    for (int i = kRecHeaderCount; i < d.count - 2; ++i)
+      want.emplace_back(d.values[i].offset - REC_BODY_OFFSET, d.values[i].width, d.values[i].name);
+    EXPECT_EQ(doc[layouts[l].table], want) << layouts[l].table;
   }
 }
 
