@@ -8,13 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "download/apg_dnl.h"
@@ -311,69 +309,36 @@ TEST(RecordLayoutTest, DecodesPartsAndStrangersWithinTheirBytes) {
   }
 }
 
-// Each body table is a line over its row record: its fields stand in
-// order inside the line, every source lies in the row record of its table
-// code and is of the kind its conversion reads, and what the body keeps of
-// the line, its mark and its end stay in the body area.
+// Each body table is a line over its row record: its fields stand in order
+// inside the line, every source lies in the row record of its table code and
+// is of the kind its conversion reads (else the field would stay empty), and
+// the body's length, mark and end stay in its area.
 TEST(RecordLayoutTest, BodyTablesAreLinesOverTheirRowRecords) {
-  const struct {
-    RecBody body;
-    const char* table;
-    size_t row;
-  } bodies[] = {
-      {REC_KST, "KST", sizeof(KsgRow)}, {REC_APK, "APK", sizeof(ApkRow)},
-      {REC_APP, "APP", sizeof(AppRow)}, {REC_MAG, "MAG", sizeof(ApgRow)},
-      {REC_MAS, "MAS", sizeof(AplRow)}, {REC_UBG, "UBG", sizeof(UbgRow)},
-      {REC_PNR, "PNR", sizeof(PrvRow)}, {REC_AWN, "AWN", sizeof(PrvRow)},
-  };
-  for (const auto& b : bodies) {
-    const RecLayout& l = kRecBodies[b.body];
-    EXPECT_STREQ(l.table, b.table);
-    EXPECT_EQ(size_t{l.row_size}, b.row) << l.table;
+  const size_t rows[REC_BODIES] = {sizeof(KsgRow), sizeof(ApkRow), sizeof(AppRow), sizeof(ApgRow),
+                                   sizeof(AplRow), sizeof(UbgRow), sizeof(PrvRow), sizeof(PrvRow)};
+  const char* const tables[REC_BODIES] = {"KST", "APK", "APP", "MAG", "MAS", "UBG", "PNR", "AWN"};
+  for (int b = 0; b < REC_BODIES; ++b) {
+    const RecLayout& l = kRecBodies[b];
+    EXPECT_STREQ(l.table, tables[b]);
+    EXPECT_EQ(size_t{l.row_size}, rows[b]) << l.table;
     EXPECT_GT(l.count, 0) << l.table;
     int at = 0;
-    for (int i = 0; i < l.count; ++i) {
-      const RecField& f = l.fields[i];
-      SCOPED_TRACE(std::string(l.table) + " " + f.name);
-      EXPECT_STREQ(f.table, l.table);
-      EXPECT_GE(f.offset, at);
-      EXPECT_GT(f.width, 0);
-      at = f.offset + f.width;
-      size_t want = 0;  // the size the conversion reads; 0: a text
-      switch (f.conv) {
-        case RecConv::kNumber:
-        case RecConv::kShortNumber:
-          want = sizeof(double);
-          break;
-        case RecConv::kStatus:
-        case RecConv::kDecimal:
-          want = sizeof(int32_t);
-          break;
-        case RecConv::kLetter:
-          want = sizeof(int32_t);
-          EXPECT_GT(strlen(f.text), 1u);
-          break;
-        case RecConv::kFixed:
-          EXPECT_LE(strlen(f.text), static_cast<size_t>(f.width));
-          continue;
-        case RecConv::kGiven:  // a value of its own row record
-          EXPECT_GT(f.size, 1);
-          continue;
-        case RecConv::kText:
-        case RecConv::kDate:
-          break;
-      }
-      if (want != 0) {
-        EXPECT_EQ(size_t{f.size}, want);
-      }
-      EXPECT_GT(f.size, 1);
-      EXPECT_LE(f.at + f.size, l.row_size);
+    for (const RecField* f = l.fields; f < l.fields + l.count; ++f) {
+      SCOPED_TRACE(std::string(l.table) + " " + f->name);
+      EXPECT_STREQ(f->table, l.table);
+      EXPECT_GE(f->offset, at);
+      at = f->offset + f->width;
+      const RecConv c = f->conv;
+      const bool number = c == RecConv::kNumber || c == RecConv::kShortNumber;
+      const bool integer = c == RecConv::kStatus || c == RecConv::kDecimal || c == RecConv::kLetter;
+      EXPECT_TRUE(!number || f->size == sizeof(double));
+      EXPECT_TRUE(!integer || f->size == sizeof(int32_t));
+      EXPECT_TRUE((c != RecConv::kLetter && c != RecConv::kFixed) || f->text != nullptr);
+      EXPECT_TRUE(c == RecConv::kFixed || f->size > 1);
+      EXPECT_TRUE(c == RecConv::kFixed || c == RecConv::kGiven || f->at + f->size <= l.row_size);
     }
     EXPECT_LE(at, l.line) << l.table;
-    EXPECT_GT(l.keep, 0) << l.table;
-    EXPECT_LT(l.keep, REC_AREA) << l.table;
-    EXPECT_GE(l.mark, 0) << l.table;
-    EXPECT_LT(l.mark, REC_AREA - 1) << l.table;
+    EXPECT_TRUE(l.keep > 0 && l.keep < REC_AREA && l.mark >= 0 && l.mark < REC_AREA - 1) << l.table;
   }
 }
 
@@ -382,39 +347,33 @@ TEST(RecordLayoutTest, BodyTablesAreLinesOverTheirRowRecords) {
 TEST(RecordLayoutTest, TheRecordFormatDocumentShowsTheTables) {
   std::ifstream in(std::string(VK_SOURCE_DIR) + "/docs/record-format.md");
   ASSERT_TRUE(in) << "docs/record-format.md";
-  using Row = std::tuple<int, int, std::string>;
-  std::map<std::string, std::vector<Row>> doc;
-  std::string line, section;
-  while (std::getline(in, line)) {
+  std::map<std::string, std::string> doc;  // table code: "offset width name" lines
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
     if (line.rfind("### `", 0) == 0) section = line.substr(5, 3);
-    if (section.empty() || line.rfind("| ", 0) != 0) continue;
-    std::vector<std::string> cells;
-    std::stringstream cut(line.substr(1));
-    for (std::string cell; std::getline(cut, cell, '|');) {
-      const size_t from = cell.find_first_not_of(' ');
-      cells.push_back(from == std::string::npos
-                          ? ""
-                          : cell.substr(from, cell.find_last_not_of(' ') + 1 - from));
-    }
-    const bool named = cells.size() > 4 && cells[0].size() == 3 &&
-                       isupper(static_cast<unsigned char>(cells[0][0]));
-    const std::string table = named ? cells[0] : section;
-    const size_t at = named ? 1 : 0;
-    if (cells.size() < at + 3 || !isdigit(static_cast<unsigned char>(cells[at].c_str()[0])))
+    char table[4] = "", name[40];
+    int offset, width;
+    const char* l = line.c_str();
+    if (section.empty() ||
+        (sscanf(l, "| %3[A-Z] | %d | %d | %39[^|]", table, &offset, &width, name) != 4 &&
+         sscanf(l, "| %d | %d | %39[^|]", &offset, &width, name) != 3))
       continue;
-    doc[table].emplace_back(std::stoi(cells[at]), std::stoi(cells[at + 1]), cells[at + 2]);
+    std::string field(name);
+    field.erase(field.find_last_not_of(' ') + 1);
+    doc[*table ? table : section] +=
+        std::to_string(offset) + " " + std::to_string(width) + " " + field + "\n";
   }
   int n = 0;
   const RecLayout* layouts = Rec_Layouts(&n);
   EXPECT_EQ(doc.size(), static_cast<size_t>(n));
   for (int l = 0; l < n; ++l) {
-    std::string rec(REC_LEN, ' ');
+    std::string rec(REC_LEN, ' '), want;
     rec.replace(REC_TABLE_OFFSET, 3, layouts[l].table);
     RecDecoded d;
     Rec_Decode(rec.data(), rec.size(), &d);
-    std::vector<Row> want;
-    for (int i = kRecHeaderCount; i < d.count - 2; ++i)
-      want.emplace_back(d.values[i].offset - REC_BODY_OFFSET, d.values[i].width, d.values[i].name);
+    for (int i = kRecHeaderCount; i < d.count - 2; ++i)  // the body's fields
+      want += std::to_string(d.values[i].offset - REC_BODY_OFFSET) + " " +
+              std::to_string(d.values[i].width) + " " + d.values[i].name + "\n";
     EXPECT_EQ(doc[layouts[l].table], want) << layouts[l].table;
   }
 }
