@@ -2,7 +2,6 @@
 // group table's place in the download frame.
 #include "download/apg_dnl.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "download/frame.h"
@@ -34,27 +33,9 @@ int32_t Apg_Dnl(const char* date, const char* time, const char* marker) {
 }
 
 int32_t Apg_DnlSatz(DownloadMessage* msg, ApgRow row) {
-  // The row is a copy: make sure every text printed below ends in its field.
-  EndTexts(row.ApgApg, row.ApgBez, row.ApgFbe, row.ApgKst, row.ApgZf1, row.ApgZf2, row.ApgZf3,
-           row.ApgDna);
-
-  char area[256];
-  memset(area, ' ', sizeof area);
-  char txt[9] = {0};
-  memcpy(txt, row.ApgTxt, 8);  // the terminals show 8 of its 10 characters
-
-  // Widths are minimum widths: a longer value shifts the later fields. With
-  // every value within its width the line has 135 characters, so the copy
-  // below takes its NUL along and the "X" stays behind the end of the body.
-  char text[256] = {0};
-  snprintf(text, sizeof text, "%-10s%-30s%-8s%-10s%-7s%10s%10s%20s%30s", row.ApgApg, row.ApgBez,
-           txt, row.ApgFbe, row.ApgKst, "          ", row.ApgZf1, row.ApgZf2, row.ApgZf3);
-  memcpy(area, text, 136);
-  area[136] = 'X';
-  area[255] = '\0';
-
-  Dnl_Head(msg, "NEU", row.ApgDna, "MAG", nullptr, nullptr, nullptr, row.ApgApg);
-  Dnl_Body(msg, area);
+  const RecLayout& body = kRecBodies[REC_MAG];
+  Dnl_Head(msg, "NEU", row.ApgDna, body.table, nullptr, nullptr, nullptr, row.ApgApg);
+  Dnl_BuildBody(msg, body, row);
   return 0;
 }
 

@@ -2,44 +2,17 @@
 // download through the common frame.
 #include "download/apk_dnl.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "download/frame.h"
-#include "download/order_body.h"
 #include "download/release.h"
 #include "download/remark.h"
 #include "support/msg.h"
 #include "support/text.h"
 
 int32_t Apk_DnlSatz(DownloadMessage* msg, ApkRow row) {
-  char area[256];
-  memset(area, ' ', sizeof area);
-  Txt_Put(area + 0, 12, row.ApkApk);
-  Txt_Put(area + 12, 30, row.ApkBz1);
-  Txt_Put(area + 42, 30, row.ApkBz2);
-  Txt_Put(area + 72, 8, row.ApkTxt);
-  Txt_Put(area + 80, 20, row.ApkTnr);
-  Txt_Put(area + 100, 30, row.ApkTb1);
-  Txt_Put(area + 130, 30, row.ApkTb2);
-  Ord_Number(area + 160, row.ApkSme);
-  Txt_Put(area + 171, 3, row.ApkMee);
-  Ord_Date(area + 174, row.ApkBgs);
-  Ord_Date(area + 180, row.ApkEns);
-  // The operation count's digits begin at the field's start, blanks follow;
-  // a sixth character (a count below -9999) would run into the status.
-  char count[16];
-  snprintf(count, sizeof count, "%d", static_cast<int>(row.ApkAfo));
-  Txt_Put(area + 186, 5, count);
-  Ord_Status(area + 191, row.ApkSts);
-  Txt_Put(area + 192, 10, row.ApkZf1);
-  Txt_Put(area + 202, 20, row.ApkZf2);
-  Txt_Put(area + 222, 30, row.ApkZf3);
-  area[252] = 'X';
-  area[255] = '\0';
-
-  Dnl_Head(msg, Dnl_Kind(msg->marker), row.ApkDna, "APK", nullptr, row.ApkApk, nullptr, nullptr);
-  Dnl_Body(msg, area);
+  const RecLayout& body = kRecBodies[REC_APK];
+  Dnl_Head(msg, Dnl_Kind(msg->marker), row.ApkDna, body.table, nullptr, row.ApkApk, nullptr,
+           nullptr);
+  Dnl_BuildBody(msg, body, row);
   return 0;
 }
 

@@ -76,15 +76,7 @@ int32_t Apl_Dnl(const char* date, const char* time, const char* marker) {
 }
 
 int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
-  // The row is a copy: make sure every text printed below ends in its field.
-  EndTexts(row.AplApl, row.AplBez, row.AplApg, row.AplFbe, row.AplZf1, row.AplZf2, row.AplZf3,
-           row.AplDna);
-
-  char area[256];
-  memset(area, ' ', sizeof area);
-  char txt[9] = {0};
-  memcpy(txt, row.AplTxt, 8);  // the terminals show 8 of its 10 characters
-
+  EndTexts(row.AplApg);  // the row is a copy: the group printed below ends in its field
   // The cost centre valid today for the workplace's group; without exactly
   // one such assignment the workplace is not sent.
   KsgRow ksg;
@@ -104,27 +96,10 @@ int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
                 Sql_Explain(rc, why, sizeof why));
     return rc;
   }
-  EndTexts(ksg.KsgKst);
-
-  // Room for any 32-bit value: a longer number than the terminals expect
-  // widens its field and shifts the later ones.
-  char apr[12], sts[12];
-  snprintf(apr, sizeof apr, "%d", row.AplApr);
-  snprintf(sts, sizeof sts, "%d", row.AplSts);
-
-  // The line has at least 161 characters; the body keeps the first 154,
-  // which cuts the last 7 of the right-aligned AplZf3 field.
-  char text[256] = {0};
-  snprintf(text, sizeof text, "%-10s%-30s%-8s%-10s%-7s%-10s%10s%10s%5s%1s%10s%20s%30s", row.AplApl,
-           row.AplBez, txt, row.AplFbe, ksg.KsgKst, row.AplApg, "          ", "          ", apr,
-           sts, row.AplZf1, row.AplZf2, row.AplZf3);
-  memcpy(area, text, 154);
-  area[154] = 'X';
-  area[255] = '\0';
-
-  Dnl_Head(msg, "NEU", row.AplDna, "MAS", nullptr, nullptr, nullptr, row.AplApg);
-  Dnl_Body(msg, area);
-  return rc;
+  const RecLayout& body = kRecBodies[REC_MAS];
+  Dnl_Head(msg, "NEU", row.AplDna, body.table, nullptr, nullptr, nullptr, row.AplApg);
+  Dnl_BuildBody(msg, body, row, ksg.KsgKst);
+  return 0;
 }
 
 namespace {

@@ -8,40 +8,16 @@
 
 #include "db/apk.h"
 #include "download/frame.h"
-#include "download/order_body.h"
 #include "download/release.h"
 #include "download/remark.h"
 #include "support/msg.h"
 #include "support/text.h"
 
 int32_t App_DnlSatz(DownloadMessage* msg, AppRow row) {
-  char area[256];
-  memset(area, ' ', sizeof area);
-  Txt_Put(area + 0, 12, row.AppApk);
-  Txt_Put(area + 12, 5, row.AppApp);
-  Txt_Put(area + 17, 30, row.AppBz1);
-  Txt_Put(area + 47, 30, row.AppBz2);
-  Txt_Put(area + 77, 8, row.AppTxt);
-  Txt_Put(area + 85, 10, row.AppApg);
-  Ord_Number(area + 95, row.AppSme);
-  Txt_Put(area + 106, 3, row.AppMee);
-  Ord_ShortNumber(area + 109, row.AppStr);
-  Ord_ShortNumber(area + 116, row.AppSte);
-  Ord_ShortNumber(area + 123, row.AppSza);
-  Ord_Date(area + 130, row.AppBdsDate);
-  Ord_Date(area + 136, row.AppEdsDate);
-  Txt_Put(area + 142, 5, row.AppVaf);
-  Txt_Put(area + 147, 5, row.AppNaf);
-  Ord_Status(area + 152, row.AppSts);
-  Txt_Put(area + 153, 10, row.AppZf1);
-  Txt_Put(area + 163, 20, row.AppZf2);
-  Txt_Put(area + 183, 30, row.AppZf3);
-  Ord_Number(area + 213, row.AppIme);
-  Ord_Number(area + 224, row.AppAme);
-  area[246] = 'X';  // blanks follow up to the end of the body field
-
-  Dnl_Head(msg, Dnl_Kind(msg->marker), row.AppDna, "APP", nullptr, row.AppApk, row.AppApp, nullptr);
-  Dnl_Body(msg, area);
+  const RecLayout& body = kRecBodies[REC_APP];
+  Dnl_Head(msg, Dnl_Kind(msg->marker), row.AppDna, body.table, nullptr, row.AppApk, row.AppApp,
+           nullptr);
+  Dnl_BuildBody(msg, body, row);
   return 0;
 }
 

@@ -2,21 +2,13 @@
 #include "download/ksg_dnl.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "download/frame.h"
 
 int32_t Ksg_DnlSatz(DownloadMessage* msg, KsgRow row) {
-  Dnl_Head(msg, "NEU", "NEU", "KST", nullptr, nullptr, nullptr, nullptr);
-  char area[256];
-  char text[256] = {};
-  memset(area, ' ', sizeof area);
-  // Minimum widths: a longer cost-centre number shifts the rest to the right.
-  snprintf(text, sizeof text, "%-7s%-25s%-5s", row.KsgKst, "Kostenstelle", "     ");
-  memcpy(area, text, 182);
-  area[37] = 'X';  // position 38 of the body, also over a long number's blank
-  area[255] = '\0';
-  Dnl_Body(msg, area);
+  const RecLayout& body = kRecBodies[REC_KST];
+  Dnl_Head(msg, "NEU", "NEU", body.table, nullptr, nullptr, nullptr, nullptr);
+  Dnl_BuildBody(msg, body, row);
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// Field writers of the order header and order operation bodies.
+// The fixed-width conversions of body fields (see order_body.h).
 #include "download/order_body.h"
 
 #include <cstdio>
@@ -27,28 +27,32 @@ void NumberText(double v, char (&out)[48]) {
 
 }  // namespace
 
-void Ord_Number(char* dst, double v) {
+size_t Ord_Number(char* dst, double v) {
   char text[48];
   NumberText(v, text);
   Txt_Put(dst, 11, text);
+  return 11;
 }
 
-void Ord_ShortNumber(char* dst, double v) {
+size_t Ord_ShortNumber(char* dst, double v) {
   char text[48];
   NumberText(v, text);
   Txt_Put(dst, 7, strnlen(text, 3) == 3 ? text + 3 : "");
+  return 7;
 }
 
-void Ord_Date(char* dst, const char (&yyyymmdd)[9]) {
+size_t Ord_Date(char* dst, const char (&yyyymmdd)[9]) {
   Txt_Put(dst, 6, strnlen(yyyymmdd, 2) == 2 ? yyyymmdd + 2 : "");
+  return 6;
 }
 
 // The first character of the status in decimal; 10 is sent as '0'.
-void Ord_Status(char* dst, int32_t status) {
+size_t Ord_Status(char* dst, int32_t status) {
   if (status == 10 || status < 0) {
     *dst = status == 10 ? '0' : '-';
-    return;
+    return 1;
   }
   while (status >= 10) status /= 10;
   *dst = static_cast<char>('0' + status);
+  return 1;
 }

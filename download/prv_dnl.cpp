@@ -30,23 +30,6 @@ const TableDownload<PrvRow> kPrv = {
 };
 // clang-format on
 
-// Both bodies: the text over a blank area, "X" at its 17th character.
-void PutBody(DownloadMessage* msg, const char text[256]) {
-  char area[256];
-  memset(area, ' ', sizeof area);
-  memcpy(area, text, 182);
-  area[16] = 'X';
-  area[255] = '\0';
-  Dnl_Body(msg, area);
-}
-
-// The one-letter code of PrvBer; a blank for values without one.
-const char* BerLetter(int32_t ber) {
-  if (ber == 1) return "A";
-  if (ber == 2) return "M";
-  return " ";
-}
-
 }  // namespace
 
 int32_t Prv_Dnl(const char* date, const char* time, const char* marker) {
@@ -55,22 +38,16 @@ int32_t Prv_Dnl(const char* date, const char* time, const char* marker) {
 
 int32_t Prv_DnlSatz(DownloadMessage* msg, PrvRow row) {
   const bool gone = strcmp(row.PrvDna, "LOE") == 0 && row.PrvAwa == 3;
-  Dnl_Head(msg, "NEU", gone ? "LOE" : "AEN", "PNR", row.PrvPnr, nullptr, nullptr, nullptr);
-  // A cost centre longer than 7 characters is written whole and moves the
-  // letter to the right; the precisions only bound the reads to the fields.
-  char text[256];
-  memset(text, 0, sizeof text);
-  snprintf(text, sizeof text, "%-8.8s%-7.10s%-1s", row.PrvPnr, row.PrvKst, BerLetter(row.PrvBer));
-  PutBody(msg, text);
+  const RecLayout& body = kRecBodies[REC_PNR];
+  Dnl_Head(msg, "NEU", gone ? "LOE" : "AEN", body.table, row.PrvPnr, nullptr, nullptr, nullptr);
+  Dnl_BuildBody(msg, body, row);
   return 0;
 }
 
 int32_t Prv_AwnSatz(DownloadMessage* msg, PrvRow row) {
-  Dnl_Head(msg, "NEU", row.PrvDna, "AWN", row.PrvPnr, nullptr, nullptr, nullptr);
-  char text[256];
-  memset(text, 0, sizeof text);
-  snprintf(text, sizeof text, "%-8.8s%-8.8s", row.PrvAwn, row.PrvPnr);
-  PutBody(msg, text);
+  const RecLayout& body = kRecBodies[REC_AWN];
+  Dnl_Head(msg, "NEU", row.PrvDna, body.table, row.PrvPnr, nullptr, nullptr, nullptr);
+  Dnl_BuildBody(msg, body, row);
   return 0;
 }
 

@@ -33,20 +33,9 @@ int32_t Ubg_Dnl(const char* date, const char* time, const char* marker) {
 }
 
 int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row) {
-  char area[256];
-  char text[256];
-  memset(area, ' ', sizeof area);
-  memset(text, 0, sizeof text);
-  // Kind letter, code, the designation twice and the text, right-aligned in
-  // at least 8 places; a text of 9 or 10 characters runs past position 72.
-  // The precisions only bound the reads to the fields' widths.
-  snprintf(text, sizeof text, "%-1s%-4.4s%-30.30s%-30.30s%8.10s", row.UbgKnz == 1 ? "U" : "S",
-           row.UbgUbg, row.UbgBez, row.UbgBez, row.UbgTxt);
-  memcpy(area, text, 182);
-  area[73] = 'X';
-  area[255] = '\0';
-  Dnl_Head(msg, "NEU", row.UbgDna, "UBG", nullptr, nullptr, nullptr, nullptr);
-  Dnl_Body(msg, area);
+  const RecLayout& body = kRecBodies[REC_UBG];
+  Dnl_Head(msg, "NEU", row.UbgDna, body.table, nullptr, nullptr, nullptr, nullptr);
+  Dnl_BuildBody(msg, body, row);
   return 0;
 }
 

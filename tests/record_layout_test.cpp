@@ -1,12 +1,17 @@
 // The record layout against the program's own formatters: a row of every
 // table is formatted into a record, the record decoded with the layout, and
 // every field compared with what the row holds. A formatter that moves a
-// field, or a layout that describes it elsewhere, fails here.
+// field, or a layout that describes it elsewhere, fails here. The body
+// tables themselves: lines over their row records, and shown as they are in
+// docs/record-format.md.
 #include "sendbuf/record_layout.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -301,6 +306,75 @@ TEST(RecordLayoutTest, DecodesPartsAndStrangersWithinTheirBytes) {
       char text[3 * REC_BODY_WIDTH + 1];
       EXPECT_LE(Rec_ValueText(v, text, sizeof text), 3u * static_cast<size_t>(v.have));
     }
+  }
+}
+
+// Each body table is a line over its row record: its fields stand in order
+// inside the line, every source lies in the row record of its table code and
+// is of the kind its conversion reads (else the field would stay empty), and
+// the body's length, mark and end stay in its area.
+TEST(RecordLayoutTest, BodyTablesAreLinesOverTheirRowRecords) {
+  const size_t rows[REC_BODIES] = {sizeof(KsgRow), sizeof(ApkRow), sizeof(AppRow), sizeof(ApgRow),
+                                   sizeof(AplRow), sizeof(UbgRow), sizeof(PrvRow), sizeof(PrvRow)};
+  const char* const tables[REC_BODIES] = {"KST", "APK", "APP", "MAG", "MAS", "UBG", "PNR", "AWN"};
+  for (int b = 0; b < REC_BODIES; ++b) {
+    const RecLayout& l = kRecBodies[b];
+    EXPECT_STREQ(l.table, tables[b]);
+    EXPECT_EQ(size_t{l.row_size}, rows[b]) << l.table;
+    EXPECT_GT(l.count, 0) << l.table;
+    int at = 0;
+    for (const RecField* f = l.fields; f < l.fields + l.count; ++f) {
+      SCOPED_TRACE(std::string(l.table) + " " + f->name);
+      EXPECT_STREQ(f->table, l.table);
+      EXPECT_GE(f->offset, at);
+      at = f->offset + f->width;
+      const RecConv c = f->conv;
+      const bool number = c == RecConv::kNumber || c == RecConv::kShortNumber;
+      const bool integer = c == RecConv::kStatus || c == RecConv::kDecimal || c == RecConv::kLetter;
+      EXPECT_TRUE(!number || f->size == sizeof(double));
+      EXPECT_TRUE(!integer || f->size == sizeof(int32_t));
+      EXPECT_TRUE((c != RecConv::kLetter && c != RecConv::kFixed) || f->text != nullptr);
+      EXPECT_TRUE(c == RecConv::kFixed || f->size > 1);
+      EXPECT_TRUE(c == RecConv::kFixed || c == RecConv::kGiven || f->at + f->size <= l.row_size);
+    }
+    EXPECT_LE(at, l.line) << l.table;
+    EXPECT_TRUE(l.keep > 0 && l.keep < REC_AREA && l.mark >= 0 && l.mark < REC_AREA - 1) << l.table;
+  }
+}
+
+// docs/record-format.md shows each body as velmarkon-show names its fields:
+// offset, width and name of every field its table code decodes to.
+TEST(RecordLayoutTest, TheRecordFormatDocumentShowsTheTables) {
+  std::ifstream in(std::string(VK_SOURCE_DIR) + "/docs/record-format.md");
+  ASSERT_TRUE(in) << "docs/record-format.md";
+  std::map<std::string, std::string> doc;  // table code: "offset width name" lines
+  std::string section;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("### `", 0) == 0) section = line.substr(5, 3);
+    char table[4] = "", name[40];
+    int offset, width;
+    const char* l = line.c_str();
+    if (section.empty() ||
+        (sscanf(l, "| %3[A-Z] | %d | %d | %39[^|]", table, &offset, &width, name) != 4 &&
+         sscanf(l, "| %d | %d | %39[^|]", &offset, &width, name) != 3))
+      continue;
+    std::string field(name);
+    field.erase(field.find_last_not_of(' ') + 1);
+    doc[*table ? table : section] +=
+        std::to_string(offset) + " " + std::to_string(width) + " " + field + "\n";
+  }
+  int n = 0;
+  const RecLayout* layouts = Rec_Layouts(&n);
+  EXPECT_EQ(doc.size(), static_cast<size_t>(n));
+  for (int l = 0; l < n; ++l) {
+    std::string rec(REC_LEN, ' '), want;
+    rec.replace(REC_TABLE_OFFSET, 3, layouts[l].table);
+    RecDecoded d;
+    Rec_Decode(rec.data(), rec.size(), &d);
+    for (int i = kRecHeaderCount; i < d.count - 2; ++i)  // the body's fields
+      want += std::to_string(d.values[i].offset - REC_BODY_OFFSET) + " " +
+              std::to_string(d.values[i].width) + " " + d.values[i].name + "\n";
+    EXPECT_EQ(doc[layouts[l].table], want) << layouts[l].table;
   }
 }
 

@@ -1,6 +1,8 @@
 // velmarkon-show: prints the records of send-buffer files so that a person can
 // read them: each record's raw line, then its header and body fields with
-// offset, width, name and value, as sendbuf/record_layout describes them.
+// offset, width, name and value, named by the same tables that the writer
+// and the body formatters build the records from (sendbuf/record_format.h,
+// sendbuf/record_layout.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
