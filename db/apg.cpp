@@ -88,12 +88,12 @@ const TableSql<ApgRow> kSql = {
 }  // namespace
 
 int32_t Apg_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
-int32_t Apg_FetchDnl(ApgRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Apg_FetchDnl(ApgRow* row, RowResult* res) { return Tbl_FetchDnl(kSql, row, res); }
 int32_t Apg_CloseDnl() { return Tbl_CloseDnl(kSql); }
 int32_t Apg_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(kSql, from, to); }
-int32_t Apg_FetchRange(ApgRow* row) { return Tbl_FetchRange(kSql, row); }
+int32_t Apg_FetchRange(ApgRow* row, RowResult* res) { return Tbl_FetchRange(kSql, row, res); }
 int32_t Apg_CloseRange() { return Tbl_CloseRange(kSql); }
-int32_t Apg_PKeyRead(ApgRow* row) { return Tbl_Read(kSql, row); }
+int32_t Apg_PKeyRead(ApgRow* row, RowResult* res) { return Tbl_Read(kSql, row, res); }
 int32_t Apg_PKeyFrei(const ApgRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
 int32_t Apg_PKeyDel(const ApgRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
 int32_t Apg_PKeyMark(const ApgRow& row, const char* marker, SqlBatch* batch) {

@@ -39,14 +39,14 @@ struct ApgRow {
 // a cost-centre assignment valid today (valid-to today included), one row
 // per such assignment, by production area; ApgDat is never filled.
 int32_t Apg_OpenDnl(const char* marker);
-int32_t Apg_FetchDnl(ApgRow* row);
+int32_t Apg_FetchDnl(ApgRow* row, RowResult* res = nullptr);
 int32_t Apg_CloseDnl();
 // The key-range cursor: groups whose number lies strictly between from and
 // to, by number.
 int32_t Apg_OpenRange(const char* from, const char* to);
-int32_t Apg_FetchRange(ApgRow* row);
+int32_t Apg_FetchRange(ApgRow* row, RowResult* res = nullptr);
 int32_t Apg_CloseRange();
-int32_t Apg_PKeyRead(ApgRow* row);
+int32_t Apg_PKeyRead(ApgRow* row, RowResult* res = nullptr);
 // The releases compare the marker and the action code.
 int32_t Apg_PKeyFrei(const ApgRow& sent, SqlBatch* batch = nullptr);
 int32_t Apg_PKeyDel(const ApgRow& sent, SqlBatch* batch = nullptr);

@@ -108,22 +108,22 @@ const TableSql<ApkRow> kSql = {
 }  // namespace
 
 int32_t Apk_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
-int32_t Apk_FetchDnl(ApkRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Apk_FetchDnl(ApkRow* row, RowResult* res) { return Tbl_FetchDnl(kSql, row, res); }
 int32_t Apk_CloseDnl() { return Tbl_CloseDnl(kSql); }
 
 int32_t Apk_OpenRange(const char* lower, const char* upper, int16_t variant) {
   return variant == 1 ? Tbl_OpenRange(kSql, lower, upper) : SQL_CURSOR_INVALID;
 }
 
-int32_t Apk_FetchRange(ApkRow* row, int16_t variant) {
-  return variant == 1 ? Tbl_FetchRange(kSql, row) : SQL_CURSOR_INVALID;
+int32_t Apk_FetchRange(ApkRow* row, int16_t variant, RowResult* res) {
+  return variant == 1 ? Tbl_FetchRange(kSql, row, res) : SQL_CURSOR_INVALID;
 }
 
 int32_t Apk_CloseRange(int16_t variant) {
   return variant == 1 ? Tbl_CloseRange(kSql) : SQL_CURSOR_INVALID;
 }
 
-int32_t Apk_PKeyRead(ApkRow* row) { return Tbl_Read(kSql, row); }
+int32_t Apk_PKeyRead(ApkRow* row, RowResult* res) { return Tbl_Read(kSql, row, res); }
 int32_t Apk_PKeyFrei(const ApkRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
 int32_t Apk_PKeyDel(const ApkRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
 int32_t Apk_PKeyMark(const ApkRow& row, const char* marker, SqlBatch* batch) {

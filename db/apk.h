@@ -55,19 +55,19 @@ struct ApkRow {
 // The statements of db/table.h. The download cursor: the rows whose ApkDwn
 // equals marker (at most 8 characters), by production area.
 int32_t Apk_OpenDnl(const char* marker);
-int32_t Apk_FetchDnl(ApkRow* row);
+int32_t Apk_FetchDnl(ApkRow* row, RowResult* res = nullptr);
 int32_t Apk_CloseDnl();
 
 // Key-range cursor: the rows whose order number lies strictly between lower
 // and upper, ascending (variant 1; any other variant is refused with
 // SQL_CURSOR_INVALID). The fetch fills row (all but ApkDat) only on 0.
 int32_t Apk_OpenRange(const char* lower, const char* upper, int16_t variant);
-int32_t Apk_FetchRange(ApkRow* row, int16_t variant);
+int32_t Apk_FetchRange(ApkRow* row, int16_t variant, RowResult* res = nullptr);
 int32_t Apk_CloseRange(int16_t variant);
 
 // Reads the row of row->ApkApk. On 0 every field but ApkDat is filled; on any
 // other result every field except ApkApk is emptied.
-int32_t Apk_PKeyRead(ApkRow* row);
+int32_t Apk_PKeyRead(ApkRow* row, RowResult* res = nullptr);
 
 // The releases compare the marker, the action code and the change time.
 int32_t Apk_PKeyFrei(const ApkRow& sent, SqlBatch* batch = nullptr);

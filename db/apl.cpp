@@ -92,12 +92,12 @@ const TableSql<AplRow> kSql = {
 }  // namespace
 
 int32_t Apl_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
-int32_t Apl_FetchDnl(AplRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Apl_FetchDnl(AplRow* row, RowResult* res) { return Tbl_FetchDnl(kSql, row, res); }
 int32_t Apl_CloseDnl() { return Tbl_CloseDnl(kSql); }
 int32_t Apl_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(kSql, from, to); }
-int32_t Apl_FetchRange(AplRow* row) { return Tbl_FetchRange(kSql, row); }
+int32_t Apl_FetchRange(AplRow* row, RowResult* res) { return Tbl_FetchRange(kSql, row, res); }
 int32_t Apl_CloseRange() { return Tbl_CloseRange(kSql); }
-int32_t Apl_PKeyRead(AplRow* row) { return Tbl_Read(kSql, row); }
+int32_t Apl_PKeyRead(AplRow* row, RowResult* res) { return Tbl_Read(kSql, row, res); }
 int32_t Apl_PKeyFrei(const AplRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
 int32_t Apl_PKeyDel(const AplRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
 int32_t Apl_PKeyMark(const AplRow& row, const char* marker, SqlBatch* batch) {

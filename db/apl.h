@@ -48,14 +48,14 @@ struct AplRow {
 // by production area; AplUdt comes in the database's own date form (cut to
 // 14 characters), AplDat is never filled.
 int32_t Apl_OpenDnl(const char* marker);
-int32_t Apl_FetchDnl(AplRow* row);
+int32_t Apl_FetchDnl(AplRow* row, RowResult* res = nullptr);
 int32_t Apl_CloseDnl();
 // The key-range cursor: workplaces whose number lies strictly between from
 // and to, by number.
 int32_t Apl_OpenRange(const char* from, const char* to);
-int32_t Apl_FetchRange(AplRow* row);
+int32_t Apl_FetchRange(AplRow* row, RowResult* res = nullptr);
 int32_t Apl_CloseRange();
-int32_t Apl_PKeyRead(AplRow* row);
+int32_t Apl_PKeyRead(AplRow* row, RowResult* res = nullptr);
 // The releases compare the marker and the action code.
 int32_t Apl_PKeyFrei(const AplRow& sent, SqlBatch* batch = nullptr);
 int32_t Apl_PKeyDel(const AplRow& sent, SqlBatch* batch = nullptr);

@@ -133,7 +133,7 @@ const TableSql<AppRow> kSql = {
 }  // namespace
 
 int32_t App_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
-int32_t App_FetchDnl(AppRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t App_FetchDnl(AppRow* row, RowResult* res) { return Tbl_FetchDnl(kSql, row, res); }
 int32_t App_CloseDnl() { return Tbl_CloseDnl(kSql); }
 
 int32_t App_OpenRange(const char* lower_apk, const char* lower_app, const char* upper_apk,
@@ -146,10 +146,10 @@ int32_t App_OpenRange(const char* lower_apk, const char* lower_app, const char* 
   return Sql_Open(&s_range, kRangeIn);
 }
 
-int32_t App_FetchRange(AppRow* row, int16_t variant) {
+int32_t App_FetchRange(AppRow* row, int16_t variant, RowResult* res) {
   if (variant != 1) return SQL_CURSOR_INVALID;
-  const int32_t rc = Tbl_FetchRange(kSql, row);
-  if (rc != 0 && !Sql_RowFailed()) Tbl_KeyOnly(kSql, row);
+  const int32_t rc = Tbl_FetchRange(kSql, row, res);
+  if (rc != 0 && !s_range.row_failed) Tbl_KeyOnly(kSql, row);
   return rc;
 }
 
@@ -157,7 +157,7 @@ int32_t App_CloseRange(int16_t variant) {
   return variant == 1 ? Tbl_CloseRange(kSql) : SQL_CURSOR_INVALID;
 }
 
-int32_t App_PKeyRead(AppRow* row) { return Tbl_Read(kSql, row); }
+int32_t App_PKeyRead(AppRow* row, RowResult* res) { return Tbl_Read(kSql, row, res); }
 int32_t App_PKeyFrei(const AppRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
 int32_t App_PKeyDel(const AppRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
 int32_t App_FreiBegin() { return Sql_Join(&s_frei_unit); }

@@ -67,7 +67,7 @@ struct AppRow {
 // The statements of db/table.h. The download cursor: the rows whose AppDwn
 // equals marker (at most 8 characters), by production area.
 int32_t App_OpenDnl(const char* marker);
-int32_t App_FetchDnl(AppRow* row);
+int32_t App_FetchDnl(AppRow* row, RowResult* res = nullptr);
 int32_t App_CloseDnl();
 
 // Key-range cursor, variant 1: the rows whose (order number, operation
@@ -77,12 +77,12 @@ int32_t App_CloseDnl();
 // is emptied.
 int32_t App_OpenRange(const char* lower_apk, const char* lower_app, const char* upper_apk,
                       const char* upper_app, int16_t variant);
-int32_t App_FetchRange(AppRow* row, int16_t variant);
+int32_t App_FetchRange(AppRow* row, int16_t variant, RowResult* res = nullptr);
 int32_t App_CloseRange(int16_t variant);
 
 // Reads the row of (row->AppApk, row->AppApp). On any result other than 0
 // every field but the key is emptied.
-int32_t App_PKeyRead(AppRow* row);
+int32_t App_PKeyRead(AppRow* row, RowResult* res = nullptr);
 
 // The releases compare the marker, the action code and the change time.
 int32_t App_PKeyFrei(const AppRow& sent, SqlBatch* batch = nullptr);

@@ -37,7 +37,7 @@ int32_t Cfg_OpenAll() { return Sql_Open(&s_all, nullptr, 0); }
 
 int32_t Cfg_FetchAll(CfgGroup* group) {
   int32_t rc = Sql_Fetch(&s_all, kOut);
-  if (rc != 0 && !Sql_RowFailed()) return rc;
+  if (rc != 0 && !s_all.row_failed) return rc;
   memset(&group->row, 0, sizeof group->row);
   Sql_Deliver(kOut, h, &group->row);
   Txt_Copy(group->row.CfgIP, sizeof group->row.CfgIP, ip);

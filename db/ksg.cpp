@@ -46,8 +46,8 @@ int32_t Ksg_OpenDnl(const char* marker) {
   return Sql_Open(&s_dnl, nullptr, 0);
 }
 
-int32_t Ksg_FetchDnl(KsgRow* row) {
-  int32_t rc = Sql_Fetch(&s_dnl, kDnlOut);
+int32_t Ksg_FetchDnl(KsgRow* row, RowResult* res) {
+  int32_t rc = Sql_Fetch(&s_dnl, kDnlOut, res);
   if (rc == 0) Sql_Deliver(kDnlOut, h, row);
   return rc;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "support/result.h"
+
 struct KsgRow {
   char KsgApg[11];
   char KsgGvo[15];
@@ -21,5 +23,5 @@ struct KsgRow {
 int32_t Ksg_ApgRead(KsgRow* row);
 
 int32_t Ksg_OpenDnl(const char* marker);
-int32_t Ksg_FetchDnl(KsgRow* row);  // fills KsgKst and KsgFbe only on 0
+int32_t Ksg_FetchDnl(KsgRow* row, RowResult* res = nullptr);  // fills KsgKst and KsgFbe only on 0
 int32_t Ksg_CloseDnl();

@@ -92,12 +92,12 @@ const TableSql<PrvRow> kSql = {
 }  // namespace
 
 int32_t Prv_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
-int32_t Prv_FetchDnl(PrvRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Prv_FetchDnl(PrvRow* row, RowResult* res) { return Tbl_FetchDnl(kSql, row, res); }
 int32_t Prv_CloseDnl() { return Tbl_CloseDnl(kSql); }
 int32_t Prv_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(kSql, from, to); }
-int32_t Prv_FetchRange(PrvRow* row) { return Tbl_FetchRange(kSql, row); }
+int32_t Prv_FetchRange(PrvRow* row, RowResult* res) { return Tbl_FetchRange(kSql, row, res); }
 int32_t Prv_CloseRange() { return Tbl_CloseRange(kSql); }
-int32_t Prv_PKeyReadk(PrvRow* row) { return Tbl_Read(kSql, row); }
+int32_t Prv_PKeyReadk(PrvRow* row, RowResult* res) { return Tbl_Read(kSql, row, res); }
 int32_t Prv_PKeyFrei(const PrvRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
 int32_t Prv_PKeyDel(const PrvRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
 int32_t Prv_PKeyLoe(const PrvRow& sent, SqlBatch* batch) {

@@ -41,16 +41,16 @@ struct PrvRow {
 // the marker, by production area; PrvNam, PrvStr and PrvOrt are not
 // selected.
 int32_t Prv_OpenDnl(const char* marker);
-int32_t Prv_FetchDnl(PrvRow* row);
+int32_t Prv_FetchDnl(PrvRow* row, RowResult* res = nullptr);
 int32_t Prv_CloseDnl();
 // The key-range cursor: personnel numbers from..to inclusive (compared as
 // text) whose first day of validity is today or earlier or not set, by
 // number; PrvDat not selected.
 int32_t Prv_OpenRange(const char* from, const char* to);
-int32_t Prv_FetchRange(PrvRow* row);
+int32_t Prv_FetchRange(PrvRow* row, RowResult* res = nullptr);
 int32_t Prv_CloseRange();
 // Reads the person row->PrvPnr; fills the row only on 0 (PrvDat not read).
-int32_t Prv_PKeyReadk(PrvRow* row);
+int32_t Prv_PKeyReadk(PrvRow* row, RowResult* res = nullptr);
 // The releases compare the marker, the action code and the change time.
 // Prv_PKeyDel deletes a row of PrvAwa 3.
 int32_t Prv_PKeyFrei(const PrvRow& sent, SqlBatch* batch = nullptr);

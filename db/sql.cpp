@@ -27,15 +27,18 @@ SqlKind KindOf(const char* text) {
   return SQLK_CHANGE;
 }
 
-bool g_row_failed = false;  // the last fetch or single-row select failed its row
-bool g_key_failed = false;  // and a key's value was among those that failed
-
-// Notes what the last fetch or select into out delivered.
-void NoteRow(const SqlStmt* st, const HostVar* out, int nout) {
-  g_row_failed = st->row_failed;
-  g_key_failed = false;
-  for (int i = 0; g_row_failed && i < nout && i < 64; ++i)
-    if ((st->failed_columns >> i & 1u) && (out[i].flags & HV_KEY)) g_key_failed = true;
+// Notes in res what the last fetch or select into out delivered.
+void NoteRow(const SqlStmt* st, const HostVar* out, int nout, int32_t rc, RowResult* res) {
+  if (!res) return;
+  Res_Clear(res);
+  res->code = rc;
+  res->row_only = st->row_failed;
+  for (int i = 0; res->row_only && i < nout && i < 64; ++i)
+    if ((st->failed_columns >> i & 1u) && (out[i].flags & HV_KEY)) res->key_failed = true;
+  if (rc != 0 && rc != SQL_NOTFOUND) {
+    char why[RES_CAUSE];
+    Res_Cause(res, "%s", Sql_Explain(rc, why, sizeof why));
+  }
 }
 
 // Runs st with its inputs through the back end's step (execute or open).
@@ -81,16 +84,19 @@ int32_t Sql_Exec(SqlStmt* st, const HostVar* in, int nin) {
   return Run(st, in, nin, &DbBackend::Execute);
 }
 
-int32_t Sql_SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* out, int nout) {
-  int32_t rc;
-  g_row_failed = g_key_failed = false;
-  DbBackend* be = Db_Prepared(st, &rc);
-  if (!be) return rc;
+int32_t Sql_SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* out, int nout,
+                       RowResult* res) {
   st->row_failed = false;
   st->failed_columns = 0;
+  int32_t rc;
+  DbBackend* be = Db_Prepared(st, &rc);
+  if (!be) {
+    NoteRow(st, out, 0, rc, res);
+    return rc;
+  }
   rc = be->SelectInto(st, in, nin, out, nout);
-  NoteRow(st, out, nout);
   Db_Note(be, rc, st->row_failed);
+  NoteRow(st, out, nout, rc, res);
   return rc;
 }
 
@@ -98,22 +104,18 @@ int32_t Sql_Open(SqlStmt* st, const HostVar* in, int nin) {
   return Run(st, in, nin, &DbBackend::Open);
 }
 
-int32_t Sql_Fetch(SqlStmt* st, const HostVar* out, int nout) {
-  g_row_failed = g_key_failed = false;
-  DbBackend* be = Db_Backend();
-  if (!be) return SQL_NOT_CONNECTED;
-  if (!st->handle) return SQL_CURSOR_INVALID;
+int32_t Sql_Fetch(SqlStmt* st, const HostVar* out, int nout, RowResult* res) {
   st->row_failed = false;
   st->failed_columns = 0;
-  int32_t rc = be->Fetch(st, out, nout);
-  NoteRow(st, out, nout);
-  Db_Note(be, rc, st->row_failed);
+  DbBackend* be = Db_Backend();
+  int32_t rc = !be ? SQL_NOT_CONNECTED : !st->handle ? SQL_CURSOR_INVALID : SQL_OK;
+  if (rc == SQL_OK) {
+    rc = be->Fetch(st, out, nout);
+    Db_Note(be, rc, st->row_failed);
+  }
+  NoteRow(st, out, nout, rc, res);
   return rc;
 }
-
-bool Sql_RowFailed() { return g_row_failed; }
-
-bool Sql_KeyFailed() { return g_key_failed; }
 
 int32_t Sql_Close(SqlStmt* st) {
   DbBackend* be = Db_Backend();

@@ -13,8 +13,9 @@
 // A value that cannot be brought into its host variable (a date text that is
 // no date, text in a number column, a number beyond the variable's width, a
 // key that has no Windows-1252 form) fails its row, not the cursor: the fetch
-// returns the code with the row's other values delivered, Sql_RowFailed()
-// says so, and the next fetch goes on with the next row.
+// returns the code with the row's other values delivered, the statement's
+// row_failed and the caller's row result (support/result.h) say so, and the
+// next fetch goes on with the next row.
 #pragma once
 
 #include <array>
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/result.h"
 #include "support/text.h"
 
 // Result codes, the same on every back end.
@@ -155,22 +157,19 @@ struct SqlSavepoint {
   }
 
 int32_t Sql_Exec(SqlStmt* st, const HostVar* in, int nin);
-int32_t Sql_SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* out, int nout);
+// A fetch or single-row select fills res (when given) beside its code:
+// row_only when the row's values failed but the row arrived, key_failed
+// when a key's value (HV_KEY) was among them, and the database's message
+// as the cause of a failure.
+int32_t Sql_SelectInto(SqlStmt* st, const HostVar* in, int nin, const HostVar* out, int nout,
+                       RowResult* res = nullptr);
 int32_t Sql_Open(SqlStmt* st, const HostVar* in, int nin);
-int32_t Sql_Fetch(SqlStmt* st, const HostVar* out, int nout);
+int32_t Sql_Fetch(SqlStmt* st, const HostVar* out, int nout, RowResult* res = nullptr);
 int32_t Sql_Close(SqlStmt* st);
 // Runs a guarded change and returns the change's result; 0 only when the
 // change is committed, or kept in the open unit of work (a failed commit is
 // rolled back and returned).
 int32_t Sql_Change(SqlChange* ch, const HostVar* in, int nin);
-
-// True when the last Sql_Fetch or Sql_SelectInto returned a row whose
-// values could not all be converted (its code says why); a cursor goes on
-// with the next row.
-bool Sql_RowFailed();
-// Of such a row, true when one of the values that failed is a key's
-// (HvKey): the row cannot be addressed by what arrived.
-bool Sql_KeyFailed();
 
 // Several changes as one: Sql_Join opens sp, Sql_Leave(sp, true) keeps them
 // (committing them at once outside a unit of work), Sql_Leave(sp, false)
@@ -265,8 +264,8 @@ int32_t Sql_Open(SqlStmt* st, const HostVar (&in)[N]) {
   return Sql_Open(st, in, static_cast<int>(N));
 }
 template <size_t N>
-int32_t Sql_Fetch(SqlStmt* st, const HostVar (&out)[N]) {
-  return Sql_Fetch(st, out, static_cast<int>(N));
+int32_t Sql_Fetch(SqlStmt* st, const HostVar (&out)[N], RowResult* res = nullptr) {
+  return Sql_Fetch(st, out, static_cast<int>(N), res);
 }
 template <size_t N>
 int32_t Sql_Fetch(SqlStmt* st, const std::array<HostVar, N>& out) {

@@ -92,7 +92,7 @@ int32_t Status_FetchWaiting(int t, WaitingGroup* g) {
   int32_t rc = Sql_Fetch(&s_waiting[t], kGroup);
   const uint64_t names = 3;  // the first two columns
   const uint64_t failed = s_waiting[t].failed_columns;
-  if (rc != 0 && !(Sql_RowFailed() && failed != 0 && (failed & ~names) == 0)) return rc;
+  if (rc != 0 && !(s_waiting[t].row_failed && failed != 0 && (failed & ~names) == 0)) return rc;
   CopyText(g->marker, h.marker);
   CopyText(g->action, h.action);
   g->marker_exact = rc == 0 || (failed & 1) == 0;
@@ -135,11 +135,11 @@ int32_t Status_OpenAreas(int t) {
   return t >= 0 && t <= STATUS_TABLES ? Sql_Open(&s_areas[t], nullptr, 0) : SQL_CURSOR_INVALID;
 }
 
-int32_t Status_FetchArea(int t, char area[11]) {
+int32_t Status_FetchArea(int t, char area[11], RowResult* res) {
   if (t < 0 || t > STATUS_TABLES) return SQL_CURSOR_INVALID;
   HostVar out[] = {HvKey(h.area)};
-  int32_t rc = Sql_Fetch(&s_areas[t], out);
-  if (rc == 0 || Sql_RowFailed()) Txt_Copy(area, 11, h.area);
+  int32_t rc = Sql_Fetch(&s_areas[t], out, 1, res);
+  if (rc == 0 || s_areas[t].row_failed) Txt_Copy(area, 11, h.area);
   return rc;
 }
 
@@ -152,7 +152,7 @@ int32_t Status_OpenWaitingGroups() { return Sql_Open(&s_groups, nullptr, 0); }
 int32_t Status_FetchWaitingGroup(char group[11]) {
   HostVar out[] = {HvKey(h.area)};
   int32_t rc = Sql_Fetch(&s_groups, out);
-  if (rc == 0 || Sql_RowFailed()) Txt_Copy(group, 11, h.area);
+  if (rc == 0 || s_groups.row_failed) Txt_Copy(group, 11, h.area);
   return rc;
 }
 
@@ -170,10 +170,10 @@ int32_t Status_OpenUnfetched(const char* marker) {
   return Sql_Open(&s_unfetched, in);
 }
 
-int32_t Status_FetchUnfetched(char (&group)[11], char (&marker)[9]) {
+int32_t Status_FetchUnfetched(char (&group)[11], char (&marker)[9], RowResult* res) {
   const HostVar out[] = {HvStr(h.group), HvStr(h.unfetched_marker)};
-  const int32_t rc = Sql_Fetch(&s_unfetched, out);
-  if (rc == 0 || Sql_RowFailed()) {
+  const int32_t rc = Sql_Fetch(&s_unfetched, out, 2, res);
+  if (rc == 0 || s_unfetched.row_failed) {
     CopyText(group, h.group);
     CopyText(marker, h.unfetched_marker);
   }

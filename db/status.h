@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "support/result.h"
+
 // The tables whose rows wait under a download marker, in the order of a run.
 enum { STATUS_TABLES = 6 };
 extern const char* const kStatusTables[STATUS_TABLES];  // "Kvs501Apk", ...
@@ -44,7 +46,7 @@ int32_t Status_DbTime(char (&now)[15]);
 // that the download cursor cannot deliver: they have no cost-centre
 // assignment valid today. Ordered by marker and group; 1403 ends the fetch.
 int32_t Status_OpenUnfetched(const char* marker);
-int32_t Status_FetchUnfetched(char (&group)[11], char (&marker)[9]);
+int32_t Status_FetchUnfetched(char (&group)[11], char (&marker)[9], RowResult* res = nullptr);
 int32_t Status_CloseUnfetched();
 
 // For the preflight of a site: the production areas rows are routed by
@@ -52,7 +54,7 @@ int32_t Status_CloseUnfetched();
 // STATUS_TABLES: the table of areas Kvs559Fbe), and the workplace groups of
 // the workplaces waiting. Statement result codes; 1403 ends the fetch.
 int32_t Status_OpenAreas(int t);
-int32_t Status_FetchArea(int t, char area[11]);
+int32_t Status_FetchArea(int t, char area[11], RowResult* res = nullptr);
 int32_t Status_CloseAreas(int t);
 int32_t Status_OpenWaitingGroups();
 int32_t Status_FetchWaitingGroup(char group[11]);

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-int32_t Tbl_Fetched(int32_t rc, HvList out, const void* host, void* row, size_t size) {
-  if (rc == 0 || Sql_RowFailed()) Sql_Deliver(out.hv, out.n, host, row, size);
+int32_t Tbl_Fetched(int32_t rc, bool row_failed, HvList out, const void* host, void* row,
+                    size_t size) {
+  if (rc == 0 || row_failed) Sql_Deliver(out.hv, out.n, host, row, size);
   return rc;
 }
 

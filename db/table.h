@@ -23,12 +23,11 @@
 //                                      time now
 //
 // A fetch fills the caller's row on 0, and also when the row failed
-// (Sql_RowFailed), for its key; the fields its list does not select keep
-// what they held. A read that fails other than by a row's value leaves the
-// row its key alone, every other field emptied (or, where the table has no
-// key fields named, as it was). The changes are guarded (db/sql.h): each
-// runs at once, or, given a batch, is added to it. Every function returns
-// the statement result code and reports nothing.
+// (row_only in the caller's row result, support/result.h), for its key; the fields its list does
+// not select keep what they held. A read that fails other than by a row's value leaves the row its
+// key alone, every other field emptied (or, where the table has no key fields named, as it was).
+// The changes are guarded (db/sql.h): each runs at once, or, given a batch, is added to it. Every
+// function returns the statement result code and reports nothing.
 #pragma once
 
 #include <array>
@@ -85,7 +84,8 @@ struct TableSql {
 };
 
 // The non-template parts.
-int32_t Tbl_Fetched(int32_t rc, HvList out, const void* host, void* row, size_t size);
+int32_t Tbl_Fetched(int32_t rc, bool row_failed, HvList out, const void* host, void* row,
+                    size_t size);
 // The fields the list names (pointing into host) copied from one row to
 // another; a text as far as its end.
 void Tbl_CopyFields(HvList fields, const void* host, const void* from, void* to);
@@ -110,18 +110,19 @@ int32_t Tbl_OpenRange(const TableSql<Row>& t, const char* from, const char* to) 
 }
 
 template <class Row>
-int32_t Tbl_Fetch(const TableSql<Row>& t, SqlStmt* st, HvList out, Row* row) {
-  return Tbl_Fetched(Sql_Fetch(st, out.hv, out.n), out, t.host, row, sizeof *row);
+int32_t Tbl_Fetch(const TableSql<Row>& t, SqlStmt* st, HvList out, Row* row, RowResult* res) {
+  const int32_t rc = Sql_Fetch(st, out.hv, out.n, res);
+  return Tbl_Fetched(rc, st->row_failed, out, t.host, row, sizeof *row);
 }
 
 template <class Row>
-int32_t Tbl_FetchDnl(const TableSql<Row>& t, Row* row) {
-  return Tbl_Fetch(t, t.dnl, t.dnl_out, row);
+int32_t Tbl_FetchDnl(const TableSql<Row>& t, Row* row, RowResult* res) {
+  return Tbl_Fetch(t, t.dnl, t.dnl_out, row, res);
 }
 
 template <class Row>
-int32_t Tbl_FetchRange(const TableSql<Row>& t, Row* row) {
-  return Tbl_Fetch(t, t.range, t.range_out, row);
+int32_t Tbl_FetchRange(const TableSql<Row>& t, Row* row, RowResult* res) {
+  return Tbl_Fetch(t, t.range, t.range_out, row, res);
 }
 
 template <class Row>
@@ -144,10 +145,11 @@ void Tbl_KeyOnly(const TableSql<Row>& t, Row* row) {
 }
 
 template <class Row>
-int32_t Tbl_Read(const TableSql<Row>& t, Row* row) {
+int32_t Tbl_Read(const TableSql<Row>& t, Row* row, RowResult* res) {
   t.key(*row);
-  const int32_t rc = Sql_SelectInto(t.read, t.in.key.hv, t.in.key.n, t.read_out.hv, t.read_out.n);
-  if (rc == 0 || Sql_RowFailed())
+  const int32_t rc =
+      Sql_SelectInto(t.read, t.in.key.hv, t.in.key.n, t.read_out.hv, t.read_out.n, res);
+  if (rc == 0 || t.read->row_failed)
     Sql_Deliver(t.read_out.hv, t.read_out.n, t.host, row, sizeof *row);
   else
     Tbl_KeyOnly(t, row);

@@ -77,12 +77,12 @@ const TableSql<UbgRow> kSql = {
 }  // namespace
 
 int32_t Ubg_OpenDnl(const char* marker) { return Tbl_OpenDnl(kSql, marker); }
-int32_t Ubg_FetchDnl(UbgRow* row) { return Tbl_FetchDnl(kSql, row); }
+int32_t Ubg_FetchDnl(UbgRow* row, RowResult* res) { return Tbl_FetchDnl(kSql, row, res); }
 int32_t Ubg_CloseDnl() { return Tbl_CloseDnl(kSql); }
 int32_t Ubg_OpenRange(const char* from, const char* to) { return Tbl_OpenRange(kSql, from, to); }
-int32_t Ubg_FetchRange(UbgRow* row) { return Tbl_FetchRange(kSql, row); }
+int32_t Ubg_FetchRange(UbgRow* row, RowResult* res) { return Tbl_FetchRange(kSql, row, res); }
 int32_t Ubg_CloseRange() { return Tbl_CloseRange(kSql); }
-int32_t Ubg_PKeyRead(UbgRow* row) { return Tbl_Read(kSql, row); }
+int32_t Ubg_PKeyRead(UbgRow* row, RowResult* res) { return Tbl_Read(kSql, row, res); }
 int32_t Ubg_PKeyFrei(const UbgRow& sent, SqlBatch* batch) { return Tbl_Frei(kSql, sent, batch); }
 int32_t Ubg_PKeyDel(const UbgRow& sent, SqlBatch* batch) { return Tbl_Del(kSql, sent, batch); }
 int32_t Ubg_PKeyMark(const UbgRow& row, const char* marker, SqlBatch* batch) {

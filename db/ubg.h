@@ -30,14 +30,14 @@ struct UbgRow {
 // The statements of db/table.h. The download cursor: the reasons carrying
 // the marker, by production area; UbgDat is never filled.
 int32_t Ubg_OpenDnl(const char* marker);
-int32_t Ubg_FetchDnl(UbgRow* row);
+int32_t Ubg_FetchDnl(UbgRow* row, RowResult* res = nullptr);
 int32_t Ubg_CloseDnl();
 // The key-range cursor: codes strictly between from and to (up to 5
 // characters each, compared as text), by code.
 int32_t Ubg_OpenRange(const char* from, const char* to);
-int32_t Ubg_FetchRange(UbgRow* row);
+int32_t Ubg_FetchRange(UbgRow* row, RowResult* res = nullptr);
 int32_t Ubg_CloseRange();
-int32_t Ubg_PKeyRead(UbgRow* row);
+int32_t Ubg_PKeyRead(UbgRow* row, RowResult* res = nullptr);
 // The releases compare the marker and the action code.
 int32_t Ubg_PKeyFrei(const UbgRow& sent, SqlBatch* batch = nullptr);
 int32_t Ubg_PKeyDel(const UbgRow& sent, SqlBatch* batch = nullptr);

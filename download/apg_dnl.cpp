@@ -32,7 +32,7 @@ int32_t Apg_Dnl(const char* date, const char* time, const char* marker) {
   return Dnl_Run(kApg, date, time, marker);
 }
 
-int32_t Apg_DnlSatz(DownloadMessage* msg, ApgRow row) {
+int32_t Apg_DnlSatz(DownloadMessage* msg, ApgRow row, RowResult* /*res*/) {
   const RecLayout& body = kRecBodies[REC_MAG];
   Dnl_Head(msg, "NEU", row.ApgDna, body.table, nullptr, nullptr, nullptr, row.ApgApg);
   Dnl_BuildBody(msg, body, row);
@@ -53,7 +53,9 @@ const TableRelease<ApgRow> kApgFrei = {
 // clang-format on
 }  // namespace
 
-int32_t Apg_Frei(const ApgRow& row, SqlBatch* batch) { return Dnl_Release(kApgFrei, row, batch); }
+int32_t Apg_Frei(const ApgRow& row, SqlBatch* batch, RowResult* res) {
+  return Dnl_Release(kApgFrei, row, batch, res);
+}
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "support/msg.h"
 #include "support/text.h"
 
-int32_t Apk_DnlSatz(DownloadMessage* msg, ApkRow row) {
+int32_t Apk_DnlSatz(DownloadMessage* msg, ApkRow row, RowResult* /*res*/) {
   const RecLayout& body = kRecBodies[REC_APK];
   Dnl_Head(msg, Dnl_Kind(msg->marker), row.ApkDna, body.table, nullptr, row.ApkApk, nullptr,
            nullptr);
@@ -28,7 +28,9 @@ const TableRelease<ApkRow> kApkFrei = {
 // clang-format on
 }  // namespace
 
-int32_t Apk_Frei(const ApkRow& row, SqlBatch* batch) { return Dnl_Release(kApkFrei, row, batch); }
+int32_t Apk_Frei(const ApkRow& row, SqlBatch* batch, RowResult* res) {
+  return Dnl_Release(kApkFrei, row, batch, res);
+}
 
 namespace {
 
@@ -39,7 +41,7 @@ const char* ApkRoute(const ApkRow& row) { return row.ApkFbe; }
 // clang-format off
 const TableRemark<ApkRow> kApkRemark = {
     .name = "Auk_To_Apk", .failure = "Fehelr bei Apk_PKeyDel", .read_failure = "Lesefehler ApkSatz",
-    .fetch = [](ApkRow* row) { return Apk_FetchRange(row, 1); },
+    .fetch = [](ApkRow* row, RowResult* res) { return Apk_FetchRange(row, 1, res); },
     .close = [] { return Apk_CloseRange(1); },
     .remark = Apk_PKeyMark,
     .exempt = [](const ApkRow& row) { return row.ApkSts == 9 || row.ApkSts == 7; },

@@ -9,13 +9,13 @@
 #include "sendbuf/snddnl.h"
 
 // Fills msg (already begun by the frame) from row; returns 0.
-int32_t Apk_DnlSatz(DownloadMessage* msg, ApkRow row);
+int32_t Apk_DnlSatz(DownloadMessage* msg, ApkRow row, RowResult* res = nullptr);
 
 // Releases a row whose record was written: deletes it when the fetched row
 // says "LOE", otherwise empties its marker and action code; only while the
 // row is still as it was sent (else it is left marked, logged, and
 // DNL_LEFT_MARKED returned). Logs a failure and returns its code.
-int32_t Apk_Frei(const ApkRow& row, SqlBatch* batch = nullptr);
+int32_t Apk_Frei(const ApkRow& row, SqlBatch* batch = nullptr, RowResult* res = nullptr);
 
 // Marks every order header whose status is neither 7 nor 9 with "AEN" and
 // marker. The caller's bounds (buffers of 13) are overwritten with

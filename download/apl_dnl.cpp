@@ -75,7 +75,7 @@ int32_t Apl_Dnl(const char* date, const char* time, const char* marker) {
   return rc;
 }
 
-int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
+int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row, RowResult* res) {
   EndTexts(row.AplApg);  // the row is a copy: the group printed below ends in its field
   // The cost centre valid today for the workplace's group; without exactly
   // one such assignment the workplace is not sent.
@@ -89,11 +89,11 @@ int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row) {
     Plat_LocalTime(Plat_Now(), &tm);
     if (strftime(today, sizeof today, "%Y-%m-%d", &tm) == 0) CopyText(today, "today");
     if (rc == SQL_NOTFOUND || rc == SQL_TOO_MANY_ROWS)
-      Say_Cause("workplace group %s has %s cost centre valid on %s (Kvs537Ksg)", row.AplApg,
+      Res_Cause(res, "workplace group %s has %s cost centre valid on %s (Kvs537Ksg)", row.AplApg,
                 rc == SQL_NOTFOUND ? "no" : "more than one", today);
     else
-      Say_Cause("the cost centre of workplace group %s (Kvs537Ksg) cannot be read: %s", row.AplApg,
-                Sql_Explain(rc, why, sizeof why));
+      Res_Cause(res, "the cost centre of workplace group %s (Kvs537Ksg) cannot be read: %s",
+                row.AplApg, Sql_Explain(rc, why, sizeof why));
     return rc;
   }
   const RecLayout& body = kRecBodies[REC_MAS];
@@ -116,7 +116,9 @@ const TableRelease<AplRow> kAplFrei = {
 // clang-format on
 }  // namespace
 
-int32_t Apl_Frei(const AplRow& row, SqlBatch* batch) { return Dnl_Release(kAplFrei, row, batch); }
+int32_t Apl_Frei(const AplRow& row, SqlBatch* batch, RowResult* res) {
+  return Dnl_Release(kAplFrei, row, batch, res);
+}
 
 namespace {
 

@@ -15,11 +15,11 @@ int32_t Apl_Dnl(const char* date, const char* time, const char* marker);
 
 // Fills everything of msg but the frame's fields. Returns the result of the
 // cost-centre lookup: nonzero means the record must not be sent.
-int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row);
+int32_t Apl_DnlSatz(DownloadMessage* msg, AplRow row, RowResult* res = nullptr);
 
 // Releases a sent workplace by what a fresh read of it says. A workplace
 // that cannot be read again is left alone (and reported): the read's result.
-int32_t Apl_Frei(const AplRow& row, SqlBatch* batch = nullptr);
+int32_t Apl_Frei(const AplRow& row, SqlBatch* batch = nullptr, RowResult* res = nullptr);
 
 // Marks every workplace (numbers strictly between "0000000000" and
 // "9999999999") for download with action "AEN". from and to are the caller's

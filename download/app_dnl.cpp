@@ -13,7 +13,7 @@
 #include "support/msg.h"
 #include "support/text.h"
 
-int32_t App_DnlSatz(DownloadMessage* msg, AppRow row) {
+int32_t App_DnlSatz(DownloadMessage* msg, AppRow row, RowResult* /*res*/) {
   const RecLayout& body = kRecBodies[REC_APP];
   Dnl_Head(msg, Dnl_Kind(msg->marker), row.AppDna, body.table, nullptr, row.AppApk, row.AppApp,
            nullptr);
@@ -25,14 +25,14 @@ namespace {
 
 // Ends the release's savepoint, keeping or undoing the operation's change and
 // the count's together; a failed commit is logged like the update's failure.
-int32_t Done(int32_t rc, const char* fn, const char* message) {
+int32_t Done(int32_t rc, const char* fn, const char* message, RowResult* res) {
   if (rc != 0) {
     App_FreiEnd(false);
-    Dnl_ReleaseRefused(fn, message, rc);
+    Dnl_ReleaseRefused(fn, message, rc, res);
     return rc;
   }
   rc = App_FreiEnd(true);
-  if (rc != 0) Dnl_ReleaseRefused(fn, message, rc);
+  if (rc != 0) Dnl_ReleaseRefused(fn, message, rc, res);
   return rc;
 }
 
@@ -49,28 +49,29 @@ int32_t Count(const AppRow& row, int32_t delta) {
 // an "LOE" is logged as the failed delete, any other release leaves the
 // operation waiting; released already: nothing to do; marked again, or the
 // same marks with a newer change time: left marked.
-int32_t NotReleased(const AppRow& row, bool loe, int32_t rc, bool joined = true) {
+int32_t NotReleased(const AppRow& row, bool loe, int32_t rc, RowResult* res, bool joined = true) {
   if (joined) App_FreiEnd(false);
   AppRow cur;  // the operation as it is now in the database
   memset(&cur, 0, sizeof cur);
   CopyText(cur.AppApk, row.AppApk);
   CopyText(cur.AppApp, row.AppApp);
-  int32_t read = App_PKeyRead(&cur);
-  if (read != 0 && Sql_RowFailed()) read = 0;  // the marks it decides on have arrived
+  RowResult reread;
+  int32_t read = App_PKeyRead(&cur, &reread);
+  if (read != 0 && reread.row_only) read = 0;  // the marks it decides on have arrived
   if (read != 0 && !loe) return read;
   if (read == 0) {
-    int32_t as_sent = Dnl_AsSent("App_Frei", cur.AppDwn, cur.AppDna, row.AppDwn, row.AppDna);
+    int32_t as_sent = Dnl_AsSent("App_Frei", cur.AppDwn, cur.AppDna, row.AppDwn, row.AppDna, res);
     if (as_sent >= 0) return as_sent;
     if (rc == SQL_NOTFOUND) return Dnl_LeftMarked("App_Frei", rc);
   }
   Dnl_ReleaseRefused(loe ? "App_Frei" : "APP_Frei",
-                     loe ? "Fehler bei Apk_PKeyDel" : "Fehler bei App_PKeyUpd", rc);
+                     loe ? "Fehler bei Apk_PKeyDel" : "Fehler bei App_PKeyUpd", rc, res);
   return rc;
 }
 
 }  // namespace
 
-int32_t App_Frei(const AppRow& row, SqlBatch* batch) {
+int32_t App_Frei(const AppRow& row, SqlBatch* batch, RowResult* res) {
   const bool loe = strcmp(row.AppDna, "LOE") == 0;
   const bool neu = strcmp(row.AppDna, "NEU") == 0;
   if (batch) {  // held: the change and the count stand or fall with the batch
@@ -80,21 +81,21 @@ int32_t App_Frei(const AppRow& row, SqlBatch* batch) {
   }
   if (!loe && !neu) {  // no count follows: the guarded change stands alone
     int32_t rc = App_PKeyFrei(row);
-    return rc == 0 ? 0 : NotReleased(row, loe, rc, false);
+    return rc == 0 ? 0 : NotReleased(row, loe, rc, res, false);
   }
   int32_t rc = App_FreiBegin();
-  if (rc != 0) return NotReleased(row, loe, rc, false);
+  if (rc != 0) return NotReleased(row, loe, rc, res, false);
   if (loe) {
     rc = App_PKeyDel(row);
-    if (rc != 0) return NotReleased(row, loe, rc);
+    if (rc != 0) return NotReleased(row, loe, rc, res);
     rc = Count(row, -1);
-    return Done(rc, "App_Frei", rc != 0 ? "Fehler bei Apk_PKeyUpd" : "Fehler bei Apk_PKeyDel");
+    return Done(rc, "App_Frei", rc != 0 ? "Fehler bei Apk_PKeyUpd" : "Fehler bei Apk_PKeyDel", res);
   }
   rc = App_PKeyFrei(row);
-  if (rc != 0) return NotReleased(row, loe, rc);
+  if (rc != 0) return NotReleased(row, loe, rc, res);
   rc = Count(row, +1);
-  if (rc != 0) return Done(rc, "APP_Frei", "Fehler bei Apk_PKeyUpd");
-  return Done(0, "APP_Frei", "Fehler bei App_PKeyUpd");
+  if (rc != 0) return Done(rc, "APP_Frei", "Fehler bei Apk_PKeyUpd", res);
+  return Done(0, "APP_Frei", "Fehler bei App_PKeyUpd", res);
 }
 
 namespace {
@@ -108,7 +109,7 @@ const char* AppRoute(const AppRow& row) { return row.AppFbe; }
 // clang-format off
 const TableRemark<AppRow> kAppRemark = {
     .name = "App_Sel", .failure = "Fehelr bei App_PKeyDel", .read_failure = "Lesefehler AppSatz",
-    .fetch = [](AppRow* row) { return App_FetchRange(row, 1); },
+    .fetch = [](AppRow* row, RowResult* res) { return App_FetchRange(row, 1, res); },
     .close = [] { return App_CloseRange(1); },
     .remark = App_PKeyMark,
     .exempt = [](const AppRow& row) { return row.AppSts == 9 || row.AppSts == 7; },

@@ -10,7 +10,7 @@
 #include "sendbuf/snddnl.h"
 
 // Fills msg (already begun by the frame) from row; returns 0.
-int32_t App_DnlSatz(DownloadMessage* msg, AppRow row);
+int32_t App_DnlSatz(DownloadMessage* msg, AppRow row, RowResult* res = nullptr);
 
 // Releases a row whose record was written: "LOE" deletes the operation and
 // counts its order header's ApkAfo down; any other action code empties the
@@ -18,7 +18,7 @@ int32_t App_DnlSatz(DownloadMessage* msg, AppRow row);
 // change and the count's commit together or not at all. A row that is no
 // longer as it was sent is left marked (logged; DNL_LEFT_MARKED). Returns 0
 // or the code of the statement that failed.
-int32_t App_Frei(const AppRow& row, SqlBatch* batch = nullptr);
+int32_t App_Frei(const AppRow& row, SqlBatch* batch = nullptr, RowResult* res = nullptr);
 
 // Marks with "AEN" and marker every operation whose status is neither 7 nor
 // 9 and whose (order number, operation number) lies strictly between

@@ -36,25 +36,25 @@ int32_t Dnl_OpenFailed(DnlFrame* f, const char* open_failure, int32_t rc) {
   return rc;
 }
 
-void Dnl_SentOnly(DnlFrame* f, const char* key, int32_t sent) {
+void Dnl_SentOnly(DnlFrame* f, const char* key, int32_t sent, RowResult* res) {
   if (sent != 0) {  // the writer has logged it
     char why[SAY_TEXT];
-    Dnl_TakeCause(why, "its record was not written", sent);
+    Dnl_TakeCause(res, why, "its record was not written", sent);
     Say_Row("not sent", key, why);
   }
   Grp_Row(&f->group, key, false);
   Grp_Check(&f->group);
 }
 
-void Dnl_NotSent(DnlFrame* f, const char* key, int32_t rc, const char* what) {
+void Dnl_NotSent(DnlFrame* f, const char* key, int32_t rc, const char* what, RowResult* res) {
   char why[SAY_TEXT];
-  Dnl_TakeCause(why, f->send_failure, rc);
+  Dnl_TakeCause(res, why, f->send_failure, rc);
   Grp_End(&f->group);
   Msg_Report(f->run.name, f->send_failure, rc);
   Say_Row(what, key, why);
 }
 
-int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel) {
+int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel, RowResult* res) {
   switch (rel) {
     case 0:
       return 0;
@@ -64,7 +64,7 @@ int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel) {
               "with the next run");
       return 0;
     case DNL_RELEASED_ELSEWHERE:
-      if (!Dnl_ReleasedBefore()) {
+      if (!res->released_before) {
         ++f->run.elsewhere;
         Say_Row("sent, not released by this run", key,
                 "another program emptied its marks after it was fetched");
@@ -72,7 +72,7 @@ int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel) {
       return 0;
     default: {
       char why[SAY_TEXT];
-      Dnl_TakeCause(why, "its release failed", rel);
+      Dnl_TakeCause(res, why, "its release failed", rel);
       Say_Row("sent, not released", key, why);
       return rel;
     }
@@ -82,7 +82,6 @@ int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel) {
 void Dnl_Refused(DnlFrame* f, const char* key, int32_t rc) {
   // A row another session holds, or a refusal of every row: the rest of
   // the table stays marked.
-  Say_ClearCause();
   Grp_End(&f->group);
   Msg_Report(f->run.name, Dnl_RefusalText(rc), rc);
   Dnl_SayEnd(f->run.table, key, rc);
@@ -97,8 +96,8 @@ void Dnl_RowDone(DnlFrame* f, const char* key, bool released) {
 void Dnl_Unfetched(DnlFrame* f) {
   if (Status_OpenUnfetched(f->run.marker) != 0) return;  // best effort: nothing to tell
   char group[11], marker[9];
-  int32_t rc;
-  while ((rc = Status_FetchUnfetched(group, marker)) == 0 || Sql_RowFailed()) {
+  RowResult got;
+  while (Status_FetchUnfetched(group, marker, &got) == 0 || got.row_only) {
     ++f->run.unfetched;
     Say_Row("marked but never fetched", group,
             "it has no cost-centre assignment valid today (Kvs537Ksg), which the download needs "
@@ -107,10 +106,10 @@ void Dnl_Unfetched(DnlFrame* f) {
   Status_CloseUnfetched();
 }
 
-bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed, bool key_failed) {
+bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, const RowResult& res) {
   DnlRun* run = &f->run;
   char text[SAY_TEXT];
-  if (!row_failed) {  // the cursor cannot go on
+  if (!res.row_only) {  // the cursor cannot go on
     Grp_End(&f->group);
     Msg_Report(run->name, f->fetch_failure, got);
     Say("%s: the cursor failed after %d rows: %s; the rest stay marked", run->table, run->fetched,
@@ -122,7 +121,7 @@ bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed, bool
   // without a Windows-1252 form would address another row: that row counts
   // as a record that could not be sent.
   Grp_End(&f->group);
-  if (key_failed && run->releases) {
+  if (res.key_failed && run->releases) {
     Msg_Report(run->name, f->send_failure, got);
     snprintf(text, sizeof text,
              "its key cannot be read as stored (%s), so it would address "

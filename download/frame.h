@@ -57,13 +57,13 @@ struct TableDownload {
   DnlPolicy policy = DnlPolicy::kRelease;
   bool stop_at_failure = false;  // leave the loop at the first failing row
   int32_t (*open)(const char* marker);
-  int32_t (*fetch)(Row* row);
+  int32_t (*fetch)(Row* row, RowResult* res);
   int32_t (*close)();
-  int32_t (*format)(DownloadMessage* msg, Row row);
+  int32_t (*format)(DownloadMessage* msg, Row row, RowResult* res);
   const char* (*route)(const Row& row);  // routing key: the production area
   void (*key)(const Row& row, char (&out)[DNL_KEY_SIZE]);
   // Runs the row's release now (batch nullptr) or adds it to batch.
-  int32_t (*release)(const Row& row, SqlBatch* batch);
+  int32_t (*release)(const Row& row, SqlBatch* batch, RowResult* res);
   bool release_ignored = false;  // a failed release does not count as the row's failure
   int32_t (*second)(DownloadMessage* msg, Row row) = nullptr;  // a second record per row
   // The cursor may deliver a row more than once (a workplace group once per
@@ -99,19 +99,22 @@ struct DnlHeld {
   int32_t format;
   bool written;  // its records were written: sent and sent2 say how
   int32_t sent, sent2;
+  // What its fetch, format, writes and release came to beside their codes
+  // (support/result.h): filled by each step, read by the frame.
+  RowResult res;
 };
 
 // The frame's parts that do not depend on the row type. Each takes the
-// download's frame and, where a row is concerned, its key.
+// download's frame and, where a row is concerned, its key and its result.
 void Dnl_FrameStart(DnlFrame* f, const char* name, const char* table, bool releases,
                     const char* date, const char* time, const char* marker, bool rows_repeat);
 int32_t Dnl_OpenFailed(DnlFrame* f, const char* open_failure, int32_t rc);
 // A row of a download that releases nothing: what the writer said of it.
-void Dnl_SentOnly(DnlFrame* f, const char* key, int32_t sent);
+void Dnl_SentOnly(DnlFrame* f, const char* key, int32_t sent, RowResult* res);
 // A record of the row was not written (rc): the group so far ends, logged.
-void Dnl_NotSent(DnlFrame* f, const char* key, int32_t rc, const char* what);
+void Dnl_NotSent(DnlFrame* f, const char* key, int32_t rc, const char* what, RowResult* res);
 // The release's result rel said; the row's failure it makes (0 when none).
-int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel);
+int32_t Dnl_ReleaseSaid(DnlFrame* f, const char* key, int32_t rel, RowResult* res);
 // A refusal of every row (Dnl_EndsDownload) at the row key: the download
 // ends, the group so far committed, with the refusal's entry.
 void Dnl_Refused(DnlFrame* f, const char* key, int32_t rc);
@@ -119,10 +122,10 @@ void Dnl_Refused(DnlFrame* f, const char* key, int32_t rc);
 void Dnl_RowDone(DnlFrame* f, const char* key, bool released);
 // The marked rows the cursor could not deliver, counted and said.
 void Dnl_Unfetched(DnlFrame* f);
-// A fetch that failed (got): the row's values cannot be read (row_failed;
-// key_failed: its key among them), or the cursor cannot go on. False: the
-// download ends here.
-bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, bool row_failed, bool key_failed);
+// A fetch that failed (got): the row's values cannot be read (res's
+// row_only; key_failed: its key among them), or the cursor cannot go on.
+// False: the download ends here.
+bool Dnl_Unread(DnlFrame* f, const char* key, int32_t got, const RowResult& res);
 
 // Fills the row's records (once).
 template <class Row>
@@ -130,11 +133,34 @@ void Dnl_Format(const TableDownload<Row>& t, const DnlRun* run, DnlHeld<Row>* h)
   if (h->formatted) return;
   h->formatted = true;
   Dnl_Begin(&h->msg, run->date, run->time, run->marker, h->seq);
-  h->format = t.format(&h->msg, h->row);
+  h->format = t.format(&h->msg, h->row, &h->res);
   if (t.second) {
     h->second = h->msg;
     t.second(&h->second, h->row);
   }
+}
+
+// The at-once way, the row's records: written (unless the held way wrote
+// them already), each failure logged. Returns the row's step so far: 0, or
+// why it is not released.
+template <class Row>
+int32_t Dnl_Records(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* h) {
+  int32_t step = h->format;
+  if (step == 0 || !f->run.releases)
+    step = h->written ? h->sent : SndDnl_Write(h->msg, t.route(h->row), &h->res);
+  if (!f->run.releases) return step;
+  if (step != 0) Dnl_NotSent(f, h->key, step, "not sent", &h->res);
+  if (t.second) {
+    // The second record goes whatever became of the first; the row is
+    // released only when both were written.
+    const int32_t second =
+        h->written ? h->sent2 : SndDnl_Write(h->second, t.route(h->row), &h->res);
+    if (step == 0 && second != 0) {
+      Dnl_NotSent(f, h->key, second, "not sent (its second record)", &h->res);
+      step = second;
+    }
+  }
+  return step;
 }
 
 // The at-once way: the row's records, then its release, then what a
@@ -150,33 +176,21 @@ bool Dnl_AtOnce(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* h) {
     return false;
   }
   Dnl_Format(t, &f->run, h);
-  int32_t step = h->format;
-  if (step == 0 || !f->run.releases)
-    step = h->written ? h->sent : SndDnl_Write(h->msg, t.route(h->row));
+  int32_t step = Dnl_Records(t, f, h);
   if (!f->run.releases) {
-    Dnl_SentOnly(f, h->key, step);
+    Dnl_SentOnly(f, h->key, step, &h->res);
     return true;
-  }
-  if (step != 0) Dnl_NotSent(f, h->key, step, "not sent");
-  if (t.second) {
-    // The second record goes whatever became of the first; the row is
-    // released only when both were written.
-    const int32_t second = h->written ? h->sent2 : SndDnl_Write(h->second, t.route(h->row));
-    if (step == 0 && second != 0) {
-      Dnl_NotSent(f, h->key, second, "not sent (its second record)");
-      step = second;
-    }
   }
   bool released = false;
   if (step == 0) {
-    Dnl_ReleaseOf(h->key);
-    const int32_t rel = t.release(h->row, nullptr);
+    h->res.released_before = Dnl_WasReleased(h->key);
+    const int32_t rel = t.release(h->row, nullptr, &h->res);
     if (Dnl_EndsDownload(rel)) {
       Dnl_Refused(f, h->key, rel);
       return false;
     }
     released = rel == 0;
-    const int32_t failed = Dnl_ReleaseSaid(f, h->key, rel);
+    const int32_t failed = Dnl_ReleaseSaid(f, h->key, rel, &h->res);
     if (!t.release_ignored) step = failed;
   }
   Dnl_RowDone(f, h->key, released);
@@ -209,8 +223,8 @@ bool Dnl_SendHeld(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, 
     for (int32_t i = 0; i < rows && first == rows; ++i) {
       DnlHeld<Row>& h = held[i];
       h.written = true;
-      h.sent = SndDnl_Write(h.msg, t.route(h.row));
-      h.sent2 = t.second ? SndDnl_Write(h.second, t.route(h.row)) : 0;
+      h.sent = SndDnl_Write(h.msg, t.route(h.row), &h.res);
+      h.sent2 = t.second ? SndDnl_Write(h.second, t.route(h.row), &h.res) : 0;
       if (h.sent != 0 || h.sent2 != 0) first = i;
     }
     if (first == rows) {
@@ -241,7 +255,7 @@ bool Dnl_Hold(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, int3
   Dnl_Format(t, &f->run, h);
   const int kept = Sql_BatchSize(&f->group.batch);
   if (h->format == 0 && IP_Covers(t.route(h->row)) && !SndDnl_Refuses(t.route(h->row)) &&
-      t.release(h->row, &f->group.batch) == 0) {
+      t.release(h->row, &f->group.batch, &h->res) == 0) {
     ++*n;
     return !Dnl_GroupDone(*n, f->group.started_ms) || Dnl_SendHeld(t, f, held, n);
   }
@@ -250,14 +264,29 @@ bool Dnl_Hold(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* held, int3
   return Dnl_AtOnce(t, f, h);
 }
 
+// A row fetched (got: 0, or a failure of its values or of the cursor):
+// counted once, numbered, its key made, nothing of an earlier row's kept.
+template <class Row>
+void Dnl_Fetched(const TableDownload<Row>& t, DnlFrame* f, DnlHeld<Row>* h, int32_t got,
+                 int16_t* seq) {
+  if (got == 0 || h->res.row_only) ++f->run.fetched;  // each row once, where it is fetched
+  *seq = static_cast<int16_t>(*seq + 1);
+  h->seq = *seq;
+  t.key(h->row, h->key);
+  if (Dnl_Repeats(h->key)) ++f->run.repeats;  // a later copy: the row is counted once
+  h->formatted = false;
+  h->written = false;
+}
+
 template <class Row>
 int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
                 const char* marker) {
-  DnlFrame f;
-  f.fetch_failure = t.fetch_failure;
-  f.read_failure = t.read_failure;
-  f.send_failure = t.send_failure;
-  f.stop_at_failure = t.stop_at_failure;
+  DnlFrame f{.run = {},
+             .group = {},
+             .fetch_failure = t.fetch_failure,
+             .read_failure = t.read_failure,
+             .send_failure = t.send_failure,
+             .stop_at_failure = t.stop_at_failure};
   const bool releases = t.policy == DnlPolicy::kRelease;
   Dnl_FrameStart(&f, t.name, t.table, releases, date, time, marker, t.rows_repeat);
   int32_t rc = t.open(marker);
@@ -272,20 +301,11 @@ int32_t Dnl_Run(const TableDownload<Row>& t, const char* date, const char* time,
       break;
     }
     DnlHeld<Row>* h = &held[hold ? nheld : 0];
-    const int32_t got = t.fetch(&h->row);
+    const int32_t got = t.fetch(&h->row, &h->res);
     if (got == SQL_NOTFOUND) break;
-    const bool row_failed = got != 0 && Sql_RowFailed();
-    const bool key_failed = row_failed && Sql_KeyFailed();
-    Say_ClearCause();
-    if (got == 0 || row_failed) ++f.run.fetched;  // each row once, where it is fetched
-    seq = static_cast<int16_t>(seq + 1);
-    h->seq = seq;
-    t.key(h->row, h->key);
-    if (Dnl_Repeats(h->key)) ++f.run.repeats;  // a later copy: the row is counted once
-    h->formatted = false;
-    h->written = false;
+    Dnl_Fetched(t, &f, h, got, &seq);
     if (got != 0) {
-      go = Dnl_SendHeld(t, &f, held, &nheld) && Dnl_Unread(&f, h->key, got, row_failed, key_failed);
+      go = Dnl_SendHeld(t, &f, held, &nheld) && Dnl_Unread(&f, h->key, got, h->res);
     } else if (hold) {
       go = Dnl_Hold(t, &f, held, &nheld);
     } else {

@@ -52,7 +52,7 @@ void Close(DnlGroup* g, GroupState from) {
 // is sent again by the next run; each is logged (but for a file replaced
 // under the group: the writer's one entry says so) and said. A re-marking's
 // group logs its one entry.
-void Failed(DnlGroup* g, int32_t rc, bool synced) {
+void Failed(DnlGroup* g, int32_t rc, bool synced, RowResult* sync) {
   char why[SAY_TEXT];
   if (!g->run) {
     Msg_Report(g->name, g->commit_failure, rc);
@@ -65,7 +65,7 @@ void Failed(DnlGroup* g, int32_t rc, bool synced) {
     snprintf(why, sizeof why, "the releases of its group could not be committed: %s",
              Sql_Explain(rc, db, sizeof db));
   } else {
-    Say_TakeCause(why, "the records of its group could not be made durable");
+    Res_TakeCause(sync, why, "the records of its group could not be made durable");
   }
   for (int32_t i = 0; i < g->pending; ++i) Say_Row("sent, not released", g_keys[i], why);
   if (rc == SND_REPLACED) return;
@@ -94,9 +94,9 @@ bool Releases(const DnlGroup* g) { return !g->run || g->run->releases; }
 
 // open -> synced or failed: every record of the group on the disk first,
 // and every log entry it made where it releases rows. Returns the sync's
-// result.
-int32_t Sync(DnlGroup* g) {
-  const int32_t rc = g->run ? SndDnl_Sync() : 0;  // a re-marking wrote no record
+// result (why it failed in res).
+int32_t Sync(DnlGroup* g, RowResult* res) {
+  const int32_t rc = g->run ? SndDnl_Sync(res) : 0;  // a re-marking wrote no record
   if (g->pending > 0) Msg_Flush();
   Move(g, GroupState::kOpen, rc == 0 ? GroupState::kSynced : GroupState::kFailed);
   return rc;
@@ -180,7 +180,8 @@ void Grp_Check(DnlGroup* g) {
 void Grp_End(DnlGroup* g) {
   if (g->run) Dnl_Progress(g->run);
   if (g->state == GroupState::kClosed) return;
-  const int32_t synced = Sync(g);
+  RowResult sync;
+  const int32_t synced = Sync(g, &sync);
   if (!Releases(g)) {  // the writer has reported a failed sync
     SndDnl_GroupDone();
     Close(g, g->state);
@@ -197,7 +198,7 @@ void Grp_End(DnlGroup* g) {
     g->ended = rc;
     Ended(g, rc);
   }
-  Failed(g, rc, synced == 0);
+  Failed(g, rc, synced == 0, &sync);
   Close(g, GroupState::kFailed);
 }
 

@@ -5,7 +5,7 @@
 
 #include "download/frame.h"
 
-int32_t Ksg_DnlSatz(DownloadMessage* msg, KsgRow row) {
+int32_t Ksg_DnlSatz(DownloadMessage* msg, KsgRow row, RowResult* /*res*/) {
   const RecLayout& body = kRecBodies[REC_KST];
   Dnl_Head(msg, "NEU", "NEU", body.table, nullptr, nullptr, nullptr, nullptr);
   Dnl_BuildBody(msg, body, row);

@@ -7,5 +7,5 @@
 #include "db/ksg.h"
 #include "sendbuf/snddnl.h"
 
-int32_t Ksg_DnlSatz(DownloadMessage* msg, KsgRow row);
+int32_t Ksg_DnlSatz(DownloadMessage* msg, KsgRow row, RowResult* res = nullptr);
 int32_t Ksg_Dnl(const char* date, const char* time, const char* marker);

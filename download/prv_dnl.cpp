@@ -36,7 +36,7 @@ int32_t Prv_Dnl(const char* date, const char* time, const char* marker) {
   return Dnl_Run(kPrv, date, time, marker);
 }
 
-int32_t Prv_DnlSatz(DownloadMessage* msg, PrvRow row) {
+int32_t Prv_DnlSatz(DownloadMessage* msg, PrvRow row, RowResult* /*res*/) {
   const bool gone = strcmp(row.PrvDna, "LOE") == 0 && row.PrvAwa == 3;
   const RecLayout& body = kRecBodies[REC_PNR];
   Dnl_Head(msg, "NEU", gone ? "LOE" : "AEN", body.table, row.PrvPnr, nullptr, nullptr, nullptr);
@@ -68,7 +68,9 @@ const TableRelease<PrvRow> kPrvFrei = {
 // clang-format on
 }  // namespace
 
-int32_t Prv_Frei(const PrvRow& row, SqlBatch* batch) { return Dnl_Release(kPrvFrei, row, batch); }
+int32_t Prv_Frei(const PrvRow& row, SqlBatch* batch, RowResult* res) {
+  return Dnl_Release(kPrvFrei, row, batch, res);
+}
 
 namespace {
 

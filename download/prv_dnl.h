@@ -13,7 +13,7 @@
 int32_t Prv_Dnl(const char* date, const char* time, const char* marker);
 
 // Fills the message with the personnel record; always 0.
-int32_t Prv_DnlSatz(DownloadMessage* msg, PrvRow row);
+int32_t Prv_DnlSatz(DownloadMessage* msg, PrvRow row, RowResult* res = nullptr);
 // Fills the same message again with the second record; always 0.
 int32_t Prv_AwnSatz(DownloadMessage* msg, PrvRow row);
 
@@ -21,7 +21,7 @@ int32_t Prv_AwnSatz(DownloadMessage* msg, PrvRow row);
 // action "LOE" with PrvAwa 3; for another "LOE" the leave columns are
 // emptied; marker and action code are emptied. Returns the result of the
 // last statement.
-int32_t Prv_Frei(const PrvRow& row, SqlBatch* batch = nullptr);
+int32_t Prv_Frei(const PrvRow& row, SqlBatch* batch = nullptr, RowResult* res = nullptr);
 
 // Marks every valid person numbered "00000000" to "99999999" with action
 // "AEN" and the marker. The range buffers (9 bytes each) are overwritten

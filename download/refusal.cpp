@@ -54,11 +54,11 @@ const char* Dnl_RefusalSaid(int32_t rc) {
   }
 }
 
-void Dnl_TakeCause(char (&out)[SAY_TEXT], const char* message, int32_t code) {
+void Dnl_TakeCause(RowResult* res, char (&out)[SAY_TEXT], const char* message, int32_t code) {
   char fallback[SAY_TEXT];
   snprintf(fallback, sizeof fallback, "%s (%s, %d)", message, Sql_CodeText(code),
            static_cast<int>(code));
-  Say_TakeCause(out, fallback);
+  Res_TakeCause(res, out, fallback);
 }
 
 void Dnl_SayEnd(const char* table, const char* key, int32_t code) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "support/result.h"
 #include "support/say.h"
 
 // A result that holds for every row of the table, not for one: the
@@ -18,9 +19,9 @@ const char* Dnl_RefusalText(int32_t rc);
 // The same in plain English, for the operator's line.
 const char* Dnl_RefusalSaid(int32_t rc);
 
-// The cause at hand of a failure logged as message with code (that, when
-// no part named a cause), taken into out.
-void Dnl_TakeCause(char (&out)[SAY_TEXT], const char* message, int32_t code);
+// The cause res holds of a failure logged as message with code (that, when
+// no step named a cause), taken into out.
+void Dnl_TakeCause(RowResult* res, char (&out)[SAY_TEXT], const char* message, int32_t code);
 // A table's download (or re-marking) ends early at the row key for code,
 // said once.
 void Dnl_SayEnd(const char* table, const char* key, int32_t code);

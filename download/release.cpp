@@ -21,7 +21,6 @@ struct KeySlot {
 };
 KeySlot* g_slots = nullptr;
 bool g_keep_keys = false;
-bool g_released_before = false;  // the release under way: its row's key is known
 
 KeySlot* Slot(const char* key) {
   uint64_t h = 1469598103934665603ull;  // FNV-1a
@@ -33,7 +32,6 @@ KeySlot* Slot(const char* key) {
 
 void Dnl_KeysBegin(bool keep) {
   g_keep_keys = keep;
-  g_released_before = false;
   if (!keep) return;
   if (!g_slots) g_slots = new KeySlot[kKeySlots];  // once per process
   for (size_t i = 0; i < kKeySlots; ++i) g_slots[i] = KeySlot{};
@@ -48,12 +46,10 @@ bool Dnl_Repeats(const char* key) {
   return false;
 }
 
-void Dnl_ReleaseOf(const char* key) {
+bool Dnl_WasReleased(const char* key) {
   const KeySlot* s = g_keep_keys ? Slot(key) : nullptr;
-  g_released_before = s && s->released && strcmp(s->key, key) == 0;
+  return s && s->released && strcmp(s->key, key) == 0;
 }
-
-bool Dnl_ReleasedBefore() { return g_released_before; }
 
 void Dnl_Released(const char* key) {
   if (!g_keep_keys) return;
@@ -63,22 +59,22 @@ void Dnl_Released(const char* key) {
 }
 
 int32_t Dnl_AsSent(const char* fn, const char* now_dwn, const char* now_dna, const char* sent_dwn,
-                   const char* sent_dna) {
+                   const char* sent_dna, const RowResult* res) {
   if (strcmp(now_dwn, sent_dwn) == 0 && strcmp(now_dna, sent_dna) == 0) return -1;
   if (now_dwn[0] == '\0') {
     // Another program emptied its marks after it was fetched (or this
     // download did, for an earlier copy of the row): its record went all
     // the same, but this release released nothing.
-    if (!g_released_before) Msg_Report(fn, "Zeile bereits freigegeben", SQL_NOTFOUND);
+    if (!(res && res->released_before)) Msg_Report(fn, "Zeile bereits freigegeben", SQL_NOTFOUND);
     return DNL_RELEASED_ELSEWHERE;
   }
   return Dnl_LeftMarked(fn, 0);
 }
 
-void Dnl_ReleaseRefused(const char* fn, const char* message, int32_t code) {
+void Dnl_ReleaseRefused(const char* fn, const char* message, int32_t code, RowResult* res) {
   Msg_Report(fn, message, code);
   char why[200];
-  Say_Cause("its release failed (%s): %s", message, Sql_Explain(code, why, sizeof why));
+  Res_Cause(res, "its release failed (%s): %s", message, Sql_Explain(code, why, sizeof why));
 }
 
 int32_t Dnl_LeftMarked(const char* fn, int32_t code) {

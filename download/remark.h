@@ -27,7 +27,7 @@ struct TableRemark {
   const char* name;          // function name of the log entries, e.g. "Apg_Sel"
   const char* failure;       // message when a row cannot be re-marked
   const char* read_failure;  // message (followed by the key) for a row whose values fail
-  int32_t (*fetch)(Row* row);
+  int32_t (*fetch)(Row* row, RowResult* res);
   int32_t (*close)();
   // Runs the row's re-marking now (batch nullptr) or adds it to batch.
   int32_t (*remark)(const Row& row, const char* marker, SqlBatch* batch);
@@ -42,6 +42,7 @@ struct DnlRemarking {
   const char* failure;
   const char* marker;
   DnlGroup group;
+  RowResult res;                                   // what the range cursor's last fetch came to
   int32_t fetched = 0;                             // rows the range cursor delivered so far
   int64_t begun_ms = Dnl_NowMs(), say_at_ms = -1;  // for its progress lines
 };
@@ -99,12 +100,12 @@ void Dnl_Remark(const TableRemark<Row>& t, const char* marker) {
   int32_t nheld = 0;
   for (bool go = true; go;) {
     Row& row = held[hold ? nheld : 0];
-    const int32_t got = t.fetch(&row);
+    const int32_t got = t.fetch(&row, &r.res);
     if (got == SQL_NOTFOUND) break;
     ++r.fetched;
     if (got != 0) {
-      const bool row_failed = Sql_RowFailed();
-      go = Dnl_RemarkSendHeld(t, &r, held, &nheld) && row_failed;  // or the cursor cannot go on
+      // A row whose values fail goes on; a cursor that fails ends it.
+      go = Dnl_RemarkSendHeld(t, &r, held, &nheld) && r.res.row_only;
       if (!go) break;
       char key[DNL_KEY_SIZE];
       t.key(row, key);

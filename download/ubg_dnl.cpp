@@ -32,7 +32,7 @@ int32_t Ubg_Dnl(const char* date, const char* time, const char* marker) {
   return Dnl_Run(kUbg, date, time, marker);
 }
 
-int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row) {
+int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row, RowResult* /*res*/) {
   const RecLayout& body = kRecBodies[REC_UBG];
   Dnl_Head(msg, "NEU", row.UbgDna, body.table, nullptr, nullptr, nullptr, nullptr);
   Dnl_BuildBody(msg, body, row);
@@ -53,7 +53,9 @@ const TableRelease<UbgRow> kUbgFrei = {
 // clang-format on
 }  // namespace
 
-int32_t Ubg_Frei(const UbgRow& row, SqlBatch* batch) { return Dnl_Release(kUbgFrei, row, batch); }
+int32_t Ubg_Frei(const UbgRow& row, SqlBatch* batch, RowResult* res) {
+  return Dnl_Release(kUbgFrei, row, batch, res);
+}
 
 namespace {
 

@@ -12,12 +12,12 @@
 int32_t Ubg_Dnl(const char* date, const char* time, const char* marker);
 
 // Fills the message for one reason; always 0.
-int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row);
+int32_t Ubg_DnlSatz(DownloadMessage* msg, UbgRow row, RowResult* res = nullptr);
 
 // Releases a sent reason: deleted when its action code is "LOE", else its
 // marker and action code are emptied. Nothing is written when the reason can
 // no longer be read. Returns the result of the statement that decided.
-int32_t Ubg_Frei(const UbgRow& row, SqlBatch* batch = nullptr);
+int32_t Ubg_Frei(const UbgRow& row, SqlBatch* batch = nullptr, RowResult* res = nullptr);
 
 // Marks every reason whose code sorts strictly between "00000" and "99999"
 // with action "AEN" and the marker. The range buffers (6 bytes each) are

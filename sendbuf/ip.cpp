@@ -84,21 +84,22 @@ Found Find(const char* routing_key) {
 }
 
 // Why routing_key found no group, for the operator.
-void Cause(const Found& f, const char* routing_key) {
+void Cause(const Found& f, const char* routing_key, RowResult* res) {
   char why[200];
   if (f.rc == SQL_NOTFOUND) {
-    Say_Cause("no terminal group serves production area \"%s\" (Kvs557Cfg, ranges 1 and 2)",
+    Res_Cause(res, "no terminal group serves production area \"%s\" (Kvs557Cfg, ranges 1 and 2)",
               routing_key);
   } else if (f.lacks) {
-    Say_Cause("terminal group %d (Kvs557Cfg), which serves production area \"%s\", has %s",
+    Res_Cause(res, "terminal group %d (Kvs557Cfg), which serves production area \"%s\", has %s",
               static_cast<int>(f.code), routing_key, f.lacks);
   } else if (f.spoilt) {
-    Say_Cause(
-        "terminal group %d (Kvs557Cfg), which production area \"%s\" reaches, cannot be "
-        "read: %s",
-        static_cast<int>(f.spoilt->row.CfgDta), routing_key, Sql_Explain(f.rc, why, sizeof why));
+    Res_Cause(res,
+              "terminal group %d (Kvs557Cfg), which production area \"%s\" reaches, cannot be "
+              "read: %s",
+              static_cast<int>(f.spoilt->row.CfgDta), routing_key,
+              Sql_Explain(f.rc, why, sizeof why));
   } else {
-    Say_Cause("the terminal groups (Kvs557Cfg) cannot be read: %s",
+    Res_Cause(res, "the terminal groups (Kvs557Cfg) cannot be read: %s",
               Sql_Explain(f.rc, why, sizeof why));
   }
 }
@@ -111,11 +112,11 @@ void IP_Forget() {
   g_groups.clear();
 }
 
-int32_t IP_Ermitteln(CfgRow* row, const char* routing_key) {
+int32_t IP_Ermitteln(CfgRow* row, const char* routing_key, RowResult* res) {
   Found f = Find(routing_key);
   if (!f.group) {
     Msg_Report("ReadFile", f.message, f.code);
-    Cause(f, routing_key);
+    Cause(f, routing_key, res);
     return f.rc;
   }
   *row = f.group->row;

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "db/cfg.h"
+#include "support/result.h"
 
 // The result of a lookup that found a group unfit to receive records (file
 // number below 1, no address).
@@ -27,8 +28,8 @@ enum : int32_t { IP_GROUP_UNFIT = -1 };
 // group covers the key, a value's code when the group that would decide
 // cannot be read), or IP_GROUP_UNFIT reported as "ReadFile" /
 // "Terminalgruppe ohne Dateinummer" or "Terminalgruppe ohne Adresse" with
-// the group's file number.
-int32_t IP_Ermitteln(CfgRow* row, const char* routing_key);
+// the group's file number; why, for people, goes into res.
+int32_t IP_Ermitteln(CfgRow* row, const char* routing_key, RowResult* res = nullptr);
 
 // True when a fit group serves routing_key (the same lookup, reporting
 // nothing).

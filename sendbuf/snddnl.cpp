@@ -64,8 +64,9 @@ struct Held {
   int64_t expect;  // written: the length it must have at least
 };
 Held g_held[SND_HELD_MAX];
-Held* g_latest = nullptr;  // the latest record's file
-int32_t g_sync_error = 0;  // a sync at an early close failed since the last SndDnl_Sync
+Held* g_latest = nullptr;      // the latest record's file
+int32_t g_sync_error = 0;      // a sync at an early close failed since the last SndDnl_Sync
+char g_sync_cause[RES_CAUSE];  // and why, for the group's result
 // A file closed early was found replaced or cut since the last SndDnl_Sync:
 // the number of the first.
 bool g_replaced = false;
@@ -170,20 +171,21 @@ Held* Find(int32_t number) {
 
 // The cause of a failure of file number's send buffer, for the operator:
 // its path, what failed and the system's text.
-void FileCause(int32_t number, const char* what, int32_t err) {
+void FileCause(RowResult* res, int32_t number, const char* what, int32_t err) {
+  if (!res) return;
   char name[64], text[320];
   FileName(number, name);
   Say_FileError(err, text, sizeof text);
-  Say_Cause("%s: %s%s%s", name, what, *what ? ": " : "", text);
+  Res_Cause(res, "%s: %s%s%s", name, what, *what ? ": " : "", text);
 }
 
-int32_t SyncHeld(Held* h) {
+int32_t SyncHeld(Held* h, RowResult* res) {
   VK_ASSERT(h->used);
   if (!h->dirty) return 0;
   int32_t err = Plat_DataSync(h->file);
   if (err != 0) {
     Msg_Report("FlushFileBuffers", "Datei sichern", err);
-    FileCause(h->number, "its records cannot be made durable", err);
+    FileCause(res, h->number, "its records cannot be made durable", err);
     return err;
   }
   h->dirty = false;
@@ -209,8 +211,12 @@ void CloseHeld(Held* h) {
 // Closes a file before its group's end: made durable and checked first, what
 // fails is kept for the group's SndDnl_Sync.
 void CloseEarly(Held* h) {
-  int32_t err = SyncHeld(h);
-  if (err != 0 && g_sync_error == 0) g_sync_error = err;
+  RowResult early;
+  int32_t err = SyncHeld(h, &early);
+  if (err != 0 && g_sync_error == 0) {
+    g_sync_error = err;
+    CopyText(g_sync_cause, early.cause);
+  }
   if (h->written && !StillThere(*h) && !g_replaced) {
     g_replaced = true;
     g_replaced_file = h->number;
@@ -269,7 +275,7 @@ int32_t OpenHeld(int32_t number, const char* name, PlatFile* f) {
 // Opens file number and holds it. quiet: ahead of its records, nothing said
 // and nothing decided when anything is not as it should be (the write that
 // follows finds it again and reports it).
-Held* OpenFile(int32_t number, bool quiet = false) {
+Held* OpenFile(int32_t number, bool quiet, RowResult* res) {
   char name[64];
   FileName(number, name);
   PlatFile f;
@@ -277,7 +283,8 @@ Held* OpenFile(int32_t number, bool quiet = false) {
   if (err != 0 && quiet) return nullptr;
   if (err != 0) {
     Msg_Report("CreateFile", "Datei oeffnen", err);
-    FileCause(number, Plat_IsBusy(err) ? "held by another program for the whole wait" : "", err);
+    FileCause(res, number, Plat_IsBusy(err) ? "held by another program for the whole wait" : "",
+              err);
     Refuse(number, err);
     return nullptr;
   }
@@ -290,7 +297,7 @@ Held* OpenFile(int32_t number, bool quiet = false) {
   if (err != 0) {
     Plat_Close(f);
     Msg_Report("SetFilePointer", "Ende der Datei", err);
-    FileCause(number, "its end cannot be found", err);
+    FileCause(res, number, "its end cannot be found", err);
     return nullptr;
   }
   // A run ended in the middle of a write (killed, the machine stopped) can
@@ -307,7 +314,7 @@ Held* OpenFile(int32_t number, bool quiet = false) {
     if (err != 0) {
       Plat_Close(f);
       Msg_Report("SetEndOfFile", "Datei kuerzen", err);
-      FileCause(number, "the part of a record at its end cannot be cut off", err);
+      FileCause(res, number, "the part of a record at its end cannot be cut off", err);
       MarkTorn(number, err);
       return nullptr;
     }
@@ -326,7 +333,7 @@ Held* OpenFile(int32_t number, bool quiet = false) {
 // Writes the whole record at the end, or nothing: a failed or short write
 // is cut back to the file's length before it. When that cut fails (or the
 // length before it is unknown), the file is closed and marked torn.
-int32_t Append(Held* h, const char* rec, size_t len) {
+int32_t Append(Held* h, const char* rec, size_t len, RowResult* res) {
   VK_ASSERT(h->used);
   int64_t start = -1;
   int32_t at = Plat_SeekEnd(h->file, &start);
@@ -350,11 +357,11 @@ int32_t Append(Held* h, const char* rec, size_t len) {
   }
   if (start >= 0) Plat_Seek(h->file, start);
   Msg_Report("WrittenFile", "", err);
-  FileCause(h->number, "a record cannot be written", err);
+  FileCause(res, h->number, "a record cannot be written", err);
   if (cut != 0) {
     Msg_Report("SetEndOfFile", "Datei kuerzen", cut);
-    FileCause(h->number, "part of a record stays at its end, it takes no more records this run",
-              cut);
+    FileCause(res, h->number,
+              "part of a record stays at its end, it takes no more records this run", cut);
     MarkTorn(h->number, cut);
     CloseEarly(h);  // the records before it are made durable and checked
   }
@@ -425,10 +432,10 @@ int SndDnl_Format(const DownloadMessage& msg, const char* address, const char* p
   return REC_LEN;
 }
 
-int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key) {
+int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key, RowResult* res) {
   CfgRow cfg;
   memset(&cfg, ' ', sizeof cfg);
-  int32_t rc = IP_Ermitteln(&cfg, routing_key);
+  int32_t rc = IP_Ermitteln(&cfg, routing_key, res);
   if (rc != 0) return rc;
 
   // The time of writing, made once a second.
@@ -449,18 +456,18 @@ int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key) {
   // A file that ends in part of a record gets nothing more in this run.
   if (int32_t torn = TornError(cfg.CfgDta)) {
     Msg_Report("WrittenFile", "Satzrest in der Datei", torn);
-    FileCause(cfg.CfgDta, "ends in part of a record, it takes no more records this run", torn);
+    FileCause(res, cfg.CfgDta, "ends in part of a record, it takes no more records this run", torn);
     return -1;
   }
   if (int32_t refused = RefusedError(cfg.CfgDta)) {  // as it failed before, without trying
     Msg_Report("CreateFile", "Datei oeffnen", refused);
-    FileCause(cfg.CfgDta, "", refused);
+    FileCause(res, cfg.CfgDta, "", refused);
     return -1;
   }
   Held* h = Find(cfg.CfgDta);
-  if (h == nullptr && (h = OpenFile(cfg.CfgDta)) == nullptr) return -1;
+  if (h == nullptr && (h = OpenFile(cfg.CfgDta, false, res)) == nullptr) return -1;
   g_latest = h;
-  rc = Append(h, rec, static_cast<size_t>(len));
+  rc = Append(h, rec, static_cast<size_t>(len), res);
   if (rc == 0) Counted(cfg.CfgDta);
   return rc;
 }
@@ -471,15 +478,16 @@ bool SndDnl_Refuses(const char* routing_key) {
   return file != 0 && RefusedError(file) != 0;
 }
 
-int32_t SndDnl_Sync() {
+int32_t SndDnl_Sync(RowResult* res) {
   int32_t err = g_sync_error;
+  if (err != 0 && res) CopyText(res->cause, g_sync_cause);
   bool replaced = g_replaced;
   int32_t file = g_replaced_file;
   g_sync_error = 0;
   g_replaced = false;
   for (Held& h : g_held) {
     if (!h.used) continue;
-    int32_t e = SyncHeld(&h);
+    int32_t e = SyncHeld(&h, res);
     if (e != 0 && err == 0) err = e;
     if (!h.written) continue;
     h.written = false;
@@ -492,10 +500,10 @@ int32_t SndDnl_Sync() {
     Msg_Report("FlushFileBuffers", "Datei ersetzt oder gekuerzt", file);
     char name[64];
     FileName(file, name);
-    Say_Cause(
-        "%s was renamed or cut short by another program without its lock "
-        "(see docs/hand-over.md)",
-        name);
+    Res_Cause(res,
+              "%s was renamed or cut short by another program without its lock "
+              "(see docs/hand-over.md)",
+              name);
     if (err == 0) err = SND_REPLACED;
   }
   return err;
@@ -522,7 +530,7 @@ void SndDnl_TakeWanted() {
   // before it let every one go.
   for (const Held& h : g_held) VK_ASSERT(!h.used);
   std::sort(g_wanted, g_wanted + g_wanted_used);
-  for (int k = 0; k < g_wanted_used; ++k) OpenFile(g_wanted[k], true);
+  for (int k = 0; k < g_wanted_used; ++k) OpenFile(g_wanted[k], true, nullptr);
   g_wanted_used = 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include "sendbuf/record_format.h"
 #include "support/platform.h"
+#include "support/result.h"
 
 // What a table download fills for one row. Texts are NUL-terminated; the
 // writer takes the date (from its third character), the time, the action
@@ -32,7 +33,6 @@ struct DownloadMessage {
   char marker[9];    // the run's download marker
 };
 
-
 #define SND_DIR PLAT_SND_DIR
 
 // Appends the record for msg to the file of the group that covers
@@ -44,9 +44,9 @@ struct DownloadMessage {
 // opened or written (nothing of the record is left in the file then, unless
 // cutting it off failed too: that is logged as "SetEndOfFile", and the file
 // then takes no further record until SndDnl_Close, each refused one
-// logged). The record is durable only after the next successful
-// SndDnl_Sync.
-int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key);
+// logged); why, for people, goes into res. The record is durable only
+// after the next successful SndDnl_Sync.
+int32_t SndDnl_Write(DownloadMessage msg, const char* routing_key, RowResult* res = nullptr);
 
 // True when a record for routing_key would fail at once: its file could not
 // be opened earlier in the run for a reason that lasts (SndDnl_Write logs
@@ -68,8 +68,8 @@ enum : int32_t { SND_REPLACED = -2 };
 // than the group left it. Returns 0; the system's error of the first sync
 // that failed (reported as "FlushFileBuffers" / "Datei sichern"), when the
 // records since the last successful sync are not known to be on the disk;
-// or SND_REPLACED (reported as said there).
-int32_t SndDnl_Sync();
+// or SND_REPLACED (reported as said there); why goes into res.
+int32_t SndDnl_Sync(RowResult* res = nullptr);
 
 // The group's releases are committed or rolled back: the files the group
 // wrote are let go for the communication program, every one of them, so
@@ -89,7 +89,6 @@ void SndDnl_TakeWanted();
 // Files held at once (a group that writes to more closes the oldest other
 // than the latest early, made durable and checked as at a group's end).
 enum { SND_HELD_MAX = 64 };
-
 
 // Builds the 552-byte record (plus NUL) for msg with the group's address and
 // port and the time stamp yyyymmddHHMMSS; values longer than their header

@@ -16,7 +16,6 @@ constexpr size_t kText = SAY_TEXT;  // a line, in Windows-1252
 constexpr int kCauses = 16;         // distinct causes kept per table download
 
 FILE* g_out = nullptr;
-char g_cause[kText];
 char g_first[kText];  // the first failure said since Say_ForgetFirst
 
 struct Sum {
@@ -66,22 +65,6 @@ void Say(const char* fmt, ...) {
   Write(text);
 }
 
-void Say_Cause(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(g_cause, sizeof g_cause, fmt, ap);
-  va_end(ap);
-}
-
-void Say_ClearCause() { g_cause[0] = '\0'; }
-
-const char* Say_CauseText() { return g_cause; }
-
-void Say_TakeCause(char (&out)[SAY_TEXT], const char* fallback) {
-  CopyText(out, g_cause[0] ? g_cause : fallback);
-  g_cause[0] = '\0';
-}
-
 const char* Say_FileError(int32_t err, char* buf, size_t size) {
   if (size == 0) return buf;
   Plat_ErrorText(err, buf, size);
@@ -117,7 +100,6 @@ void Say_Rows(const char* table) {
   }
   memset(g_sums, 0, sizeof g_sums);
   g_used = 0;
-  g_cause[0] = '\0';
 }
 
 void Say_ForgetFirst() { g_first[0] = '\0'; }

@@ -7,10 +7,11 @@
 //
 // A failure that ends something (the run, a table's download) is said at
 // once. Failures of rows are summed: the part that finds why a row cannot
-// go on sets the cause (Say_Cause), the table download hands the row's key
-// over (Say_Row), and at the download's end Say_Rows writes one line per
-// cause with the number of rows and their first and last key, so that a
-// hundred thousand rows that fail alike make one line.
+// go on puts the cause into the row's result (support/result.h), the table
+// download hands it over with the row's key (Say_Row), and at the
+// download's end Say_Rows writes one line per cause with the number of rows
+// and their first and last key, so that a hundred thousand rows that fail
+// alike make one line.
 //
 // Texts are built in Windows-1252 like everything else in the program.
 // Nothing is allocated: the causes of one download are kept in a fixed
@@ -24,16 +25,8 @@
 // One line "velmarkon: TEXT" at once (printf-style).
 void Say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// The cause of the failure at hand, replacing one set before.
-void Say_Cause(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-void Say_ClearCause();
-// The cause at hand ("" when none was set).
-const char* Say_CauseText();
-
-// Room for a cause, and the cause at hand taken into it (fallback when none
-// was set).
+// Room for a line or a cause (the same as a row result's cause).
 enum { SAY_TEXT = 400 };
-void Say_TakeCause(char (&out)[SAY_TEXT], const char* fallback);
 
 // The system's text of err, an error of a file (Plat_ErrorText), into buf;
 // when it says that a link stands at the file's name (Plat_IsLink), what to

@@ -110,11 +110,11 @@ TEST_F(ApkDbTest, ValuesBeyondTheirHostVariableFailTheirRowNotTheCursor) {
     ASSERT_EQ(Apk_OpenDnl("M1"), 0);
     std::string got;
     int32_t rc;
-    while ((rc = Apk_FetchDnl(&r)) != SQL_NOTFOUND) {
+    RowResult res;
+    while ((rc = Apk_FetchDnl(&r, &res)) != SQL_NOTFOUND) {
       got += std::string(r.ApkApk) + ":" + std::to_string(rc) + " ";
-      if (rc != 0) {
-        ASSERT_TRUE(Sql_RowFailed());
-      }
+      EXPECT_EQ(res.row_only, rc != 0);
+      EXPECT_FALSE(res.key_failed);
     }
     Apk_CloseDnl();
     EXPECT_EQ(got, "000000001000:0 000000001001:" + std::to_string(c.dnl) + " 000000001002:0 ");

@@ -47,11 +47,11 @@ inline void ExpectMessageFields(const DownloadMessage& m, const MessageFields& w
 
 // The one row a download cursor delivers for marker.
 template <class Row>
-Row FetchedRow(int32_t (*open)(const char*), int32_t (*fetch)(Row*), int32_t (*close)(),
+Row FetchedRow(int32_t (*open)(const char*), int32_t (*fetch)(Row*, RowResult*), int32_t (*close)(),
                const char* marker) {
   Row row{};
   EXPECT_EQ(open(marker), 0);
-  EXPECT_EQ(fetch(&row), 0);
+  EXPECT_EQ(fetch(&row, nullptr), 0);
   EXPECT_EQ(close(), 0);
   return row;
 }
@@ -120,10 +120,10 @@ class DownloadTest : public ::testing::Test {
   // A row deleted after the cursor delivered it: its release (frei) finds
   // nothing (1403), writes the one entry and brings nothing back.
   template <class Row>
-  void ExpectReleaseOfDeletedRow(int32_t (*frei)(const Row&, SqlBatch*), const Row& row,
+  void ExpectReleaseOfDeletedRow(int32_t (*frei)(const Row&, SqlBatch*, RowResult*), const Row& row,
                                  const std::string& table, const std::string& entry) {
     tree_.Exec("DELETE FROM " + table);
-    EXPECT_EQ(frei(row, nullptr), 1403);
+    EXPECT_EQ(frei(row, nullptr, nullptr), 1403);
     EXPECT_EQ(tree_.Value("SELECT count(*) FROM " + table), "0");
     std::vector<std::string> want = {entry};
     EXPECT_EQ(Log(), want);
@@ -220,10 +220,11 @@ class TableDownloadTest : public DownloadTest {
     const char* marks;
   };
   template <class Row>
-  void ExpectReleases(int32_t (*frei)(const Row&, SqlBatch*), Row (*sent)(const char*, const char*),
+  void ExpectReleases(int32_t (*frei)(const Row&, SqlBatch*, RowResult*),
+                      Row (*sent)(const char*, const char*),
                       const std::vector<SentRelease>& releases) {
     for (const SentRelease& r : releases)
-      EXPECT_EQ(frei(sent(r.key, r.sent), nullptr), r.rc) << r.key;
+      EXPECT_EQ(frei(sent(r.key, r.sent), nullptr, nullptr), r.rc) << r.key;
     for (const SentRelease& r : releases) EXPECT_EQ(Marks(r.key), r.marks) << r.key;
   }
 
@@ -232,16 +233,16 @@ class TableDownloadTest : public DownloadTest {
   // insert) with the database out of reach (-3114), each reported as entry
   // and its code. The row keeps its marks.
   template <class Row>
-  void ExpectReleaseWithoutItsRow(int32_t (*frei)(const Row&, SqlBatch*),
+  void ExpectReleaseWithoutItsRow(int32_t (*frei)(const Row&, SqlBatch*, RowResult*),
                                   Row (*sent)(const char*, const char*), const std::string& entry,
                                   const char* key, const std::function<void()>& insert) {
-    EXPECT_EQ(frei(sent("GONE", "NEU"), nullptr), SQL_NOTFOUND);
+    EXPECT_EQ(frei(sent("GONE", "NEU"), nullptr, nullptr), SQL_NOTFOUND);
     std::vector<std::string> want = {entry + "1403"};
     EXPECT_EQ(Log(), want);
 
     insert();
     dbDisconnect();
-    EXPECT_EQ(frei(sent(key, "NEU"), nullptr), SQL_NOT_CONNECTED);
+    EXPECT_EQ(frei(sent(key, "NEU"), nullptr, nullptr), SQL_NOT_CONNECTED);
     want.push_back(entry + "-3114");
     EXPECT_EQ(Log(), want);
     EXPECT_EQ(Marks(key), "NEU/M1");

@@ -117,7 +117,7 @@ class OrderDownloadTest : public DownloadTest {
 
 // A body formatter of the order tables.
 template <class Row>
-using BodyFormat = int32_t (*)(DownloadMessage*, Row);
+using BodyFormat = int32_t (*)(DownloadMessage*, Row, RowResult*);
 
 // The body format writes for row in a download of marker (up to the body's
 // first zero byte, if any).
@@ -125,7 +125,7 @@ template <class Row>
 std::string BodyOf(BodyFormat<Row> format, const Row& row, const char* marker = "M1") {
   DownloadMessage m;
   Dnl_Begin(&m, "20240307", "090502", marker, 1);
-  EXPECT_EQ(format(&m, row), 0) << marker;
+  EXPECT_EQ(format(&m, row, nullptr), 0) << marker;
   return std::string(m.body, strnlen(m.body, sizeof m.body));
 }
 
@@ -138,7 +138,7 @@ void ExpectBodyInBothKinds(BodyFormat<Row> format, const Row& row, const std::st
   for (const char* marker : {"M1", "InfToGen"}) {
     DownloadMessage m;
     Dnl_Begin(&m, "20240307", "090502", marker, 1);
-    ASSERT_EQ(format(&m, row), 0) << marker;
+    ASSERT_EQ(format(&m, row, nullptr), 0) << marker;
     EXPECT_EQ(std::string(m.body, strnlen(m.body, sizeof m.body)), want) << marker;
     fields.kind = strcmp(marker, "InfToGen") == 0 ? "WDH" : "NEU";
     ExpectMessageFields(m, fields);

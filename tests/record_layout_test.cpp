@@ -91,10 +91,10 @@ DownloadMessage Begin() {
 
 // Check on the message that format fills from row.
 template <class Row>
-void CheckRow(int32_t (*format)(DownloadMessage*, Row), const Row& row, const char* table,
-              const char* action, const std::vector<std::string>& body) {
+void CheckRow(int32_t (*format)(DownloadMessage*, Row, RowResult*), const Row& row,
+              const char* table, const char* action, const std::vector<std::string>& body) {
   DownloadMessage msg = Begin();
-  ASSERT_EQ(format(&msg, row), 0) << table;
+  ASSERT_EQ(format(&msg, row, nullptr), 0) << table;
   Check(msg, table, action, body);
 }
 

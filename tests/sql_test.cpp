@@ -369,8 +369,10 @@ TEST_F(SqlTest, NumbersTravelAtTheWidthOfTheirHostVariables) {
     SqlStmt read(strcmp(c.column, "UbgAst") == 0
                      ? "select UbgAst ,UbgBez into :b0:b1,:b2:b3  from Kvs521Ubg where UbgUbg=:b0"
                      : "select UbgRst ,UbgBez into :b0:b1,:b2:b3  from Kvs521Ubg where UbgUbg=:b0");
-    EXPECT_EQ(Sql_SelectInto(&read, in, out), c.rc);
-    EXPECT_EQ(Sql_RowFailed(), c.rc != 0);
+    RowResult res;
+    EXPECT_EQ(Sql_SelectInto(&read, in, 1, out, 2, &res), c.rc);
+    EXPECT_EQ(res.row_only, c.rc != 0);
+    EXPECT_EQ(res.code, c.rc);
     EXPECT_STREQ(bez, "eins");  // the row's other values arrive all the same
     double got = c.type == HV_FLOAT ? vf : (c.type == HV_INT16 && !c.wide) ? v16 : v32;
     EXPECT_DOUBLE_EQ(got, c.want);

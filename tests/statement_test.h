@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "db/sql.h"
@@ -34,7 +35,13 @@ std::vector<Row> FetchRows(Fetch fetch, Close close, Row* row) {
   std::vector<Row> rows;
   Row before = *row;
   int32_t rc;
-  while ((rc = fetch(row)) == 0) {
+  auto next = [&] {
+    if constexpr (std::is_invocable_v<Fetch, Row*, RowResult*>)
+      return fetch(row, nullptr);
+    else
+      return fetch(row);
+  };
+  while ((rc = next()) == 0) {
     rows.push_back(*row);
     before = *row;
   }
@@ -81,7 +88,7 @@ struct RangeCase {
 // row also goes to each(row).
 template <class Row, size_t N, class Each>
 void ExpectRangeKeys(const std::vector<RangeCase>& cases, int32_t (*open)(const char*, const char*),
-                     int32_t (*fetch)(Row*), int32_t (*close)(), const Row& start,
+                     int32_t (*fetch)(Row*, RowResult*), int32_t (*close)(), const Row& start,
                      char (Row::*key)[N], Each each) {
   for (const RangeCase& c : cases) {
     const auto rows = Fetched(open(c.from, c.to), fetch, close, start);

@@ -218,7 +218,8 @@ void Areas(int t, std::vector<std::string>* none, std::vector<std::string>* twic
   }
   char area[11];
   int32_t rc;
-  while ((rc = Status_FetchArea(t, area)) == 0 || Sql_RowFailed()) {
+  RowResult got;
+  while ((rc = Status_FetchArea(t, area, &got)) == 0 || got.row_only) {
     if (rc != 0) continue;
     int groups = 0;
     const int32_t found = IP_Check(area, &groups);
