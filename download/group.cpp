@@ -204,6 +204,9 @@ void Grp_End(DnlGroup* g) {
 
 int32_t Grp_SendHeld(DnlGroup* g) {
   VK_ASSERT(g->state == GroupState::kOpen && Db_InUnit());
+  // A held group holds no row done at once: a batch that does not stand
+  // rolls the unit back, and with it any release waiting there.
+  VK_ASSERT(g->pending == 0);
   const int32_t rc = Sql_RunBatch(&g->batch);
   if (rc != 0) Close(g, GroupState::kOpen);  // the unit was rolled back with the batch
   return rc;

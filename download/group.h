@@ -123,9 +123,10 @@ void Grp_Check(DnlGroup* g);
 // group on the disk first, then the releases (open -> synced -> committed,
 // or -> failed; then closed).
 void Grp_End(DnlGroup* g);
-// The held way, an open group: sends the batch. 0: every release stands,
-// waiting for the group's end. Otherwise none does: the unit is rolled
-// back, the group closed, and the code (1403, or the error) returned.
+// The held way, an open group holding no row done at once: sends the
+// batch. 0: every release stands, waiting for the group's end. Otherwise
+// none does: the unit is rolled back, the group closed, and the code
+// (1403, or the error) returned.
 int32_t Grp_SendHeld(DnlGroup* g);
 // The held way, a record that could not be written: the releases sent go
 // too (the unit is rolled back), the open group is closed.
