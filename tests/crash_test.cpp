@@ -157,13 +157,12 @@ class CrashTest : public ::testing::Test {
   // until no other session is on the test's database (at most 30 s).
   void WaitForKilledSessions() {
     if (!Test_OnServer()) return;
-    const int64_t until = Plat_MonotonicMs() + 30000;
-    while (tree_.Value("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                       "current_database() AND pid <> pg_backend_pid() AND "
-                       "backend_type = 'client backend'") != "0") {
-      ASSERT_LT(Plat_MonotonicMs(), until) << "a killed program's session did not end";
-      Plat_SleepMs(20);
-    }
+    ASSERT_TRUE(
+        tree_.WaitForValue("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                           "current_database() AND pid <> pg_backend_pid() AND "
+                           "backend_type = 'client backend'",
+                           "0"))
+        << "a killed program's session did not end";
   }
 
   TestTree tree_;

@@ -32,13 +32,11 @@ TEST(LockedTableTest, OnlyTheFirstWaitForALockRunsItsFullBound) {
                              "pg_sleep(300)' >/dev/null 2>&1";
     const char* argv[] = {"/bin/sh", "-c", lock.c_str(), nullptr};
     ASSERT_EQ(Plat_Spawn(argv, &holder), 0);
-    const int64_t until = Plat_MonotonicMs() + 30000;
-    while (tree.Value("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation "
-                      "WHERE c.relname = 'kvs521ubg' AND l.mode = 'AccessExclusiveLock' AND "
-                      "l.granted") != "1") {
-      ASSERT_LT(Plat_MonotonicMs(), until) << "the lock was not taken";
-      Plat_SleepMs(20);
-    }
+    ASSERT_TRUE(tree.WaitForValue(
+        "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE c.relname = "
+        "'kvs521ubg' AND l.mode = 'AccessExclusiveLock' AND l.granted",
+        "1"))
+        << "the lock was not taken";
   } else {
     ASSERT_EQ(sqlite3_open(tree.dbPath().c_str(), &writer), SQLITE_OK);
     // As the program leaves it: in write-ahead mode, which lets readers in.

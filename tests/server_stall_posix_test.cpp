@@ -61,12 +61,11 @@ TEST(ServerStallTest, AServerThatStopsAnsweringEndsTheRunWithinItsBound) {
   const char* argv[] = {"/bin/sh", "-c", lock.c_str(), nullptr};
   int64_t holder = 0;
   ASSERT_EQ(Plat_Spawn(argv, &holder), 0);
-  const int64_t until = Plat_MonotonicMs() + 30000;
-  while (tree.Value("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                    "AND query LIKE '%pg_sleep(300)%' AND pid <> pg_backend_pid()") != "1") {
-    ASSERT_LT(Plat_MonotonicMs(), until) << "the row was not locked";
-    Plat_SleepMs(20);
-  }
+  ASSERT_TRUE(
+      tree.WaitForValue("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
+                        "AND query LIKE '%pg_sleep(300)%' AND pid <> pg_backend_pid()",
+                        "1"))
+      << "the row was not locked";
   const std::string holder_pid = tree.Value(
       "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND query LIKE "
       "'%pg_sleep(300)%' AND pid <> pg_backend_pid()");

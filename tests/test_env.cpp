@@ -72,8 +72,8 @@ void TestTree::CreateDb(const char* encoding) {
     static int count = 0;
     server_db_ = "vkt" + std::to_string(Plat_Pid()) + "_" + std::to_string(++count);
     TestServer admin("");
-    admin.Exec("CREATE DATABASE " + server_db_ +
-               " TEMPLATE template0 ENCODING '" + encoding + "' LC_COLLATE 'C' LC_CTYPE 'C'");
+    admin.Exec("CREATE DATABASE " + server_db_ + " TEMPLATE template0 ENCODING '" + encoding +
+               "' LC_COLLATE 'C' LC_CTYPE 'C'");
     server_ = std::make_unique<TestServer>(server_db_);
     server_->Exec(ReadFileBytes(std::string(VK_SOURCE_DIR) + "/schema/postgresql.sql"));
     login_ = l.user;
@@ -141,6 +141,15 @@ std::string TestTree::Value(const std::string& sql) const {
   auto rows = Query(sql);
   if (rows.empty() || rows[0].empty()) return "<none>";
   return rows[0][0];
+}
+
+bool TestTree::WaitForValue(const std::string& sql, const std::string& want) const {
+  const int64_t until = Plat_MonotonicMs() + 30000;
+  while (Value(sql) != want) {
+    if (Plat_MonotonicMs() >= until) return false;
+    Plat_SleepMs(20);
+  }
+  return true;
 }
 
 std::string DateText(int days_from_today) {

@@ -46,6 +46,9 @@ class TestTree {
   std::vector<std::vector<std::string>> Query(const std::string& sql) const;
   // The single value of a query; "<NULL>" for NULL, "<none>" for no row.
   std::string Value(const std::string& sql) const;
+  // Waits until the query's value is want, at most 30 s: false when it
+  // never was.
+  bool WaitForValue(const std::string& sql, const std::string& want) const;
 
   std::string dbPath() const { return work_ + "/bde.db"; }
 
