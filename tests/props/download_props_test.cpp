@@ -681,9 +681,14 @@ std::string RunInterleaving(Interleaving w) {
     first = RunDownload("M1", t.keyword);
   }
   Db_SetCommitHook(nullptr);
-  Plat_SetClock(0);
+  // The second run a second after the last change, on the same clock: on
+  // the real one it could read its start in the second before a change
+  // time the fixed clock had put ahead, and take that change for a newer
+  // one.
+  Plat_SetClock(++w.clock);
   const std::vector<std::string> log = LogEntries(b.tree.log());
   const int second = RunDownload("M1", t.keyword);
+  Plat_SetClock(0);
   std::vector<std::string> want;
   for (const Mutation& m : applied) {
     const std::string e = m.pending ? EntryOf(t, w.c.rows[static_cast<size_t>(m.row)], m.op) : "";
